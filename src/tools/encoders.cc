@@ -1,0 +1,329 @@
+#include "tools/encoders.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "text/percent_encoding.h"
+#include "text/trim.h"
+#include "text/utf8.h"
+#include "tools/base64.h"
+#include "tools/html_entities.h"
+
+namespace quorvix::tools {
+
+namespace {
+
+// --- base64 -----------------------------------------------------------------
+
+// The characters the base64 tool looks for: both alphabets and "=".
+constexpr std::array<std::uint8_t, 256> makeBase64ClassTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& v : table) v = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = 0;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = 0;
+  for (int c = '0'; c <= '9'; ++c) table[c] = 0;
+  for (const char c : std::string_view("+/=_-")) table[static_cast<unsigned char>(c)] = 0;
+  return table;
+}
+constexpr auto kOutsideBase64Class = makeBase64ClassTable();
+
+// Sixteen bytes at a time through the compiler's vector extensions (SSE2 or
+// NEON): the detector sees whole pastes and must stay far below a
+// millisecond per megabyte.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// All lanes 0 when every byte is in `[A-Za-z0-9+/=_-]`. Each comparison
+// gives 0 or all ones per lane.
+inline Bytes16 outsideBase64Class(const char* p) {
+  Bytes16 c;
+  std::memcpy(&c, p, sizeof c);
+  const auto inClass = (static_cast<Bytes16>((c | 0x20) - 'a') < 26) |
+                       (static_cast<Bytes16>(c - '0') < 10) | (c == '+') | (c == '/') | (c == '=') |
+                       (c == '_') | (c == '-');
+  return Bytes16(~inClass);  // signed lanes to unsigned, bits unchanged
+}
+
+// `^[A-Za-z0-9+/=_-]{minLength,}$`, stopping within a block of the first
+// byte outside the class.
+bool isBase64Class(std::string_view text, std::size_t minLength) {
+  if (text.size() < minLength) return false;
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    const Bytes16 outside =
+        outsideBase64Class(text.data() + i) | outsideBase64Class(text.data() + i + 16) |
+        outsideBase64Class(text.data() + i + 32) | outsideBase64Class(text.data() + i + 48);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) return false;
+  }
+  std::uint8_t outside = 0;
+  for (; i < text.size(); ++i) outside |= kOutsideBase64Class[static_cast<unsigned char>(text[i])];
+  return outside == 0;
+}
+
+// Texts of the Base64 class can only decode when their length leaves 0 or 1
+// over from 4; the tool and its detector both ask for that.
+bool hasBase64Length(std::string_view text) {
+  return text.size() % 4 <= 1;
+}
+
+bool isAscii(std::string_view text) {
+  std::uint8_t high = 0;
+  for (const char c : text) high |= static_cast<std::uint8_t>(c);
+  return (high & 0x80) == 0;
+}
+
+// The byte view: one byte per character U+0000..U+00FF. Anything above, a
+// lone surrogate or a byte that is not UTF-8 has no byte.
+std::optional<std::string> toByteView(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x80) {
+      bytes += static_cast<char>(b);
+      continue;
+    }
+    if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size()) return std::nullopt;
+    const auto next = static_cast<std::uint8_t>(text[i + 1]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    bytes += static_cast<char>(((b & 0x1F) << 6) | (next & 0x3F));
+    ++i;
+  }
+  return bytes;
+}
+
+std::string fromByteView(std::string bytes) {
+  std::size_t high = 0;
+  for (const char c : bytes) high += static_cast<std::uint8_t>(c) >> 7;
+  // ASCII bytes are already their own UTF-8 text.
+  if (high == 0) return bytes;
+  std::string out;
+  out.resize_and_overwrite(bytes.size() + high, [&](char* buffer, std::size_t size) {
+    char* dst = buffer;
+    for (const char c : bytes) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (b < 0x80) {
+        *dst++ = c;
+      } else {
+        *dst++ = static_cast<char>(0xC0 | (b >> 6));
+        *dst++ = static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return size;
+  });
+  return out;
+}
+
+std::optional<std::string> encodeByteView(std::string_view text) {
+  // Plain ASCII is its own byte view; no copy of a large input.
+  if (isAscii(text)) return encodeBase64(text);
+  const auto bytes = toByteView(text);
+  if (!bytes) return std::nullopt;
+  return encodeBase64(*bytes);
+}
+
+// Printable ASCII, ASCII white space (TAB to CR) and the no-break space.
+bool isReadableByteView(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (!((b >= 0x09 && b <= 0x0D) || (b >= 0x20 && b <= 0x7E) || b == 0xA0)) return false;
+  }
+  return true;
+}
+
+// --- url ----------------------------------------------------------------------
+
+ToolResult withAction(ToolResult result, std::string_view action) {
+  result.meta.emplace_back("action", std::string(action));
+  return result;
+}
+
+// --- html-escape --------------------------------------------------------------
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isAsciiHexDigit(char c) {
+  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// After "&#" or "&#x": one or more digits, then ";".
+bool digitsThenSemicolon(std::string_view rest, bool (*isDigit)(char)) {
+  std::size_t i = 0;
+  while (i < rest.size() && isDigit(rest[i])) ++i;
+  return i > 0 && i < rest.size() && rest[i] == ';';
+}
+
+// `&(?:amp|lt|gt|quot|#39|#x27|#\d+|#x[0-9a-f]+);` with the i flag.
+bool hasUnescapeTrigger(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* found = std::memchr(text.data() + pos, '&', text.size() - pos);
+    if (!found) return false;
+    pos = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    const std::string_view rest = text.substr(pos);
+    for (const std::string_view name : {"amp;", "lt;", "gt;", "quot;"}) {
+      if (startsWithIgnoringCase(rest, name)) return true;
+    }
+    if (rest.starts_with('#')) {
+      if (digitsThenSemicolon(rest.substr(1), isAsciiDigit)) return true;
+      if (startsWithIgnoringCase(rest.substr(1), "x") &&
+          digitsThenSemicolon(rest.substr(2), isAsciiHexDigit)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The replacement of each byte that escaping changes; empty for the others.
+constexpr std::array<std::string_view, 256> makeHtmlEscapeTable() {
+  std::array<std::string_view, 256> table{};
+  table['&'] = "&amp;";
+  table['<'] = "&lt;";
+  table['>'] = "&gt;";
+  table['"'] = "&quot;";
+  table['\''] = "&#39;";
+  return table;
+}
+constexpr auto kHtmlEscape = makeHtmlEscapeTable();
+
+std::string escapeHtml(std::string_view text) {
+  std::size_t size = text.size();
+  for (const char c : text) {
+    const std::size_t length = kHtmlEscape[static_cast<unsigned char>(c)].size();
+    size += length - (length != 0);
+  }
+  std::string out;
+  out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+    char* dst = buffer;
+    for (const char c : text) {
+      const std::string_view escape = kHtmlEscape[static_cast<unsigned char>(c)];
+      if (escape.empty()) {
+        *dst++ = c;
+      } else {
+        dst = std::copy(escape.begin(), escape.end(), dst);
+      }
+    }
+    return static_cast<std::size_t>(dst - buffer);
+  });
+  return out;
+}
+
+// --- urlparse -----------------------------------------------------------------
+
+// ECMAScript line terminators: LF, CR, U+2028, U+2029.
+std::size_t lineTerminatorLength(std::string_view text, std::size_t pos) {
+  const char c = text[pos];
+  if (c == '\n' || c == '\r') return 1;
+  if (c == '\xE2' && pos + 2 < text.size() && text[pos + 1] == '\x80' &&
+      (text[pos + 2] == '\xA8' || text[pos + 2] == '\xA9')) {
+    return 3;
+  }
+  return 0;
+}
+
+bool hasLineTerminator(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lineTerminatorLength(text, i) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ToolResult base64Execute(std::string_view input, const ToolEnv& /*env*/) {
+  const std::string_view text = text::trim(input);
+  if (isBase64Class(text, 4) && hasBase64Length(text)) {
+    auto bytes = decodeBase64(text);
+    // Only a readable result counts as a decoding; anything else is encoded.
+    if (bytes && !bytes->empty() && isReadableByteView(*bytes)) {
+      return ToolResult::okCopy(fromByteView(std::move(*bytes)));
+    }
+  }
+  auto encoded = encodeByteView(text);
+  if (!encoded) return ToolResult::fail("Failed to encode");
+  return ToolResult::okCopy(std::move(*encoded));
+}
+
+bool base64Detect(std::string_view text) {
+  const std::string_view trimmed = text::trim(text);
+  return hasBase64Length(trimmed) && isBase64Class(trimmed, 20);
+}
+
+std::optional<std::string> base64Explain(std::string_view input) {
+  const std::string_view text = text::trim(input);
+  if (isBase64Class(text, 4)) {
+    if (auto bytes = decodeBase64(text))
+      return "Base64 decoded: " + fromByteView(std::move(*bytes));
+  }
+  const auto encoded = encodeByteView(text);
+  if (!encoded) return std::nullopt;
+  return "Base64 encoded: " + *encoded;
+}
+
+ToolResult urlExecute(std::string_view input, const ToolEnv& /*env*/) {
+  const std::string_view text = text::trim(input);
+  if (text::containsPercentEscape(text)) {
+    if (auto decoded = text::decodeUriComponent(text)) {
+      return withAction(ToolResult::okCopy(std::move(*decoded)), "decoded");
+    }
+  }
+  auto encoded = text::encodeUriComponent(text);
+  if (!encoded) {
+    // A lone surrogate has no UTF-8 form and encodeURIComponent would throw.
+    // The tool must not fail on text, so such a surrogate is encoded as
+    // U+FFFD (%EF%BF%BD), the character it turns into whenever it leaves
+    // the process anyway.
+    encoded = text::encodeUriComponent(text::toWellFormed(text));
+  }
+  return withAction(ToolResult::okCopy(std::move(encoded).value_or(std::string())), "encoded");
+}
+
+bool urlDetect(std::string_view text) {
+  return text::containsPercentEscape(text::trim(text));
+}
+
+ToolResult htmlEscapeExecute(std::string_view input, const ToolEnv& /*env*/) {
+  const std::string_view text = text::trim(input);
+  if (hasUnescapeTrigger(text)) {
+    return withAction(ToolResult::okCopy(decodeCharacterReferences(text)), "unescaped");
+  }
+  return withAction(ToolResult::okCopy(escapeHtml(text)), "escaped");
+}
+
+bool urlParseDetect(std::string_view text) {
+  // `^https?:\/\/.+\..+`: after the scheme, on the first line, a full stop
+  // with at least one character before it and one after it.
+  std::string_view rest = text::trim(text);
+  if (rest.starts_with("https://")) {
+    rest.remove_prefix(8);
+  } else if (rest.starts_with("http://")) {
+    rest.remove_prefix(7);
+  } else {
+    return false;
+  }
+  if (rest.size() < 3) return false;
+  // The first full stop past the first character decides: a later one lies
+  // after it on the same line or on a later line.
+  const std::size_t dot = rest.find('.', 1);
+  if (dot == std::string_view::npos || dot + 1 >= rest.size()) return false;
+  if (lineTerminatorLength(rest, dot + 1) != 0) return false;
+  return !hasLineTerminator(rest.substr(0, dot));
+}
+
+}  // namespace quorvix::tools

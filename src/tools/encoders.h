@@ -1,0 +1,28 @@
+#pragma once
+
+// The encoders: base64, url (percent-encoding), html-escape and urlparse.
+// Each picks its direction by itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/tool.h"
+
+namespace quorvix::tools {
+
+ToolResult base64Execute(std::string_view input, const ToolEnv& env);
+bool base64Detect(std::string_view text);
+std::optional<std::string> base64Explain(std::string_view input);
+
+ToolResult urlExecute(std::string_view input, const ToolEnv& env);
+bool urlDetect(std::string_view text);
+
+ToolResult htmlEscapeExecute(std::string_view input, const ToolEnv& env);
+
+// urlparse: detection lives with the other encoders, execution in
+// url_parse_tool.cc over the URL layer.
+bool urlParseDetect(std::string_view text);
+ToolResult urlParseExecute(std::string_view input, const ToolEnv& env);
+
+}  // namespace quorvix::tools

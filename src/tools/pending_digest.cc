@@ -1,0 +1,76 @@
+#include "tools/pending_digest.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <optional>
+
+#include "text/utf16.h"
+#include "text/utf8.h"
+
+namespace quorvix::tools {
+
+namespace {
+
+struct DigestLine {
+  std::string_view label;
+  const EVP_MD* (*algorithm)();
+};
+
+// The lines of the digest text, in order; the second is the copy value.
+constexpr std::array<DigestLine, 3> kDigestLines = {{
+    {"SHA-1", EVP_sha1},
+    {"SHA-256", EVP_sha256},
+    {"SHA-512", EVP_sha512},
+}};
+constexpr std::size_t kCopiedLine = 1;
+constexpr std::size_t kLabelWidth = 12;
+
+std::optional<std::string> hexDigest(const EVP_MD* algorithm, std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, algorithm, nullptr) != 1) {
+    return std::nullopt;
+  }
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace
+
+bool isPending(const ToolResult& result) {
+  const std::string* pending = result.findMeta(kPendingKey);
+  const std::string* input = result.findMeta(kPendingInputKey);
+  return pending && *pending == "true" && input && !input->empty();
+}
+
+std::expected<ToolResult, std::string> completePending(const ToolResult& result) {
+  if (!isPending(result)) return result;
+  // Digests are taken over the text as it leaves the launcher: UTF-8 with
+  // every lone surrogate replaced by U+FFFD.
+  const std::string bytes = text::toWellFormed(*result.findMeta(kPendingInputKey));
+
+  std::string output;
+  std::string copied;
+  for (std::size_t i = 0; i < kDigestLines.size(); ++i) {
+    const DigestLine& line = kDigestLines[i];
+    std::optional<std::string> hex = hexDigest(line.algorithm(), bytes);
+    if (!hex) return std::unexpected(std::string(line.label) + " digest could not be computed");
+    if (i > 0) output += '\n';
+    output += text::padEnd(line.label, kLabelWidth);
+    output += *hex;
+    if (i == kCopiedLine) copied = std::move(*hex);
+  }
+
+  ToolResult completed = ToolResult::ok(std::move(output));
+  completed.copyValue = SharedText(std::move(copied));
+  return completed;
+}
+
+}  // namespace quorvix::tools

@@ -1,0 +1,64 @@
+#pragma once
+
+// The contract every text tool fulfils. A tool is a set of plain functions;
+// the registry in the engine binds them to their names and order.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/shared_text.h"
+#include "tools/clock.h"
+
+namespace quorvix::tools {
+
+using text::SharedText;
+
+// Small facts about a result, in display order.
+using Meta = std::vector<std::pair<std::string, std::string>>;
+
+struct ToolResult {
+  bool success = false;
+  SharedText output;
+  std::string error;  // failures only
+  std::optional<SharedText> copyValue;
+  Meta meta;
+
+  // What Enter copies and what a chain or pipe hands on.
+  std::string_view copyText() const;
+  const std::string* findMeta(std::string_view key) const;
+
+  static ToolResult ok(SharedText output);
+  // Output and copy value are the same text, shared rather than copied.
+  static ToolResult okCopy(SharedText output);
+  static ToolResult fail(std::string error);
+};
+
+enum class Category { Security, Encoding, Formatting, Time, Utilities };
+std::string_view categoryName(Category category);
+
+// What a tool may reach besides its input: the time and randomness, so that
+// tests can fix both.
+struct ToolEnv {
+  const Clock& clock;
+  RandomSource& random;
+};
+
+using ExecuteFn = ToolResult (*)(std::string_view input, const ToolEnv& env);
+using DetectFn = bool (*)(std::string_view text);
+using ExplainFn = std::optional<std::string> (*)(std::string_view input);
+
+struct Tool {
+  std::string_view id;
+  std::string_view name;
+  std::string_view description;
+  std::vector<std::string_view> keywords;
+  Category category;
+  ExecuteFn execute;
+  DetectFn detect = nullptr;
+  ExplainFn explain = nullptr;
+};
+
+}  // namespace quorvix::tools

@@ -1,0 +1,172 @@
+#include "tools/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/node_oracle.h"
+
+namespace quorvix::tools {
+namespace {
+
+TEST(EncodeBase64, Cases) {
+  struct Case {
+    std::string bytes;
+    std::string standard;
+    std::string url;
+  };
+  const Case kCases[] = {
+      // RFC 4648 section 10.
+      {"", "", ""},
+      {"f", "Zg==", "Zg"},
+      {"fo", "Zm8=", "Zm8"},
+      {"foo", "Zm9v", "Zm9v"},
+      {"foob", "Zm9vYg==", "Zm9vYg"},
+      {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+      {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
+      // The two alphabets differ in their last two characters.
+      {"\xFB\xFF\xBF", "+/+/", "-_-_"},
+      {std::string("\0\0\0\xFF", 4), "AAAA/w==", "AAAA_w"},
+      {R"({"alg":"HS256","typ":"JWT"})", "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9",
+       "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.standard);
+    EXPECT_EQ(encodeBase64(c.bytes), c.standard);
+    EXPECT_EQ(encodeBase64Url(c.bytes), c.url);
+  }
+}
+
+TEST(DecodeBase64, Cases) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
+  const Case kCases[] = {
+      {"", ""},
+      {"Zm9vYmFy", "foobar"},
+      {"Zm9vYg==", "foob"},
+      {"Zm9vYmE=", "fooba"},
+      // Padding is optional.
+      {"Zm9vYg", "foob"},
+      {"Zm9vYmE", "fooba"},
+      // The URL-safe characters stand for "+" and "/".
+      {"-_-_", "\xFB\xFF\xBF"},
+      {"+/+/", "\xFB\xFF\xBF"},
+      {"aGVsbG8-", "hello>"},
+      // ASCII white space is removed first, wherever it stands.
+      {" Zm9v\tYm\nFy\r\f", "foobar"},
+      {"Zg =\n=", "f"},
+      {"Z m 9 v Y g", "foob"},
+      // Leftover bits of a final partial group are dropped.
+      {"Zh==", "f"},
+      {"Zm9=", "fo"},
+      {"Zh", "f"},
+      // A length with remainder 1 cannot be Base64.
+      {"Z", std::nullopt},
+      {"Zm9vY", std::nullopt},
+      {"Zm9vY===", std::nullopt},
+      // "=" is removed only when it completes a multiple of four.
+      {"Zg=", std::nullopt},
+      {"Zm8==", std::nullopt},
+      {"Zg===", std::nullopt},
+      {"Zm9v=", std::nullopt},
+      {"Zm9v==", std::nullopt},
+      {"====", std::nullopt},
+      {"=", std::nullopt},
+      {"A===", std::nullopt},
+      // An "=" anywhere else stays and is outside the alphabet.
+      {"=Zm9", std::nullopt},
+      {"Zm=v", std::nullopt},
+      {"Zg==Zg==", std::nullopt},
+      // Other characters, vertical tab and non-ASCII included.
+      {"Zm9v!", std::nullopt},
+      {"Zm9v\v", std::nullopt},
+      {"Zm9v.Zm9v", std::nullopt},
+      {"Zm9v\xC3\xA9", std::nullopt},
+      {std::string("Zm\0v", 4), std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(decodeBase64(c.text), c.bytes);
+  }
+}
+
+std::string randomBytes(std::mt19937& random, std::size_t length) {
+  std::string bytes;
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+  }
+  return bytes;
+}
+
+// Long inputs pass through the whole-group path and the character path;
+// white space and missing padding move the boundary between them.
+TEST(Base64, RoundTripsInEveryForm) {
+  std::mt19937 random(5);
+  for (std::size_t length = 0; length < 300; ++length) {
+    SCOPED_TRACE(length);
+    const std::string bytes = randomBytes(random, length);
+    const std::string standard = encodeBase64(bytes);
+    ASSERT_EQ(standard.size() % 4, 0u);
+    EXPECT_EQ(decodeBase64(standard), bytes);
+    EXPECT_EQ(decodeBase64(encodeBase64Url(bytes)), bytes);
+
+    std::string spaced;
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+      if (i % 7 == 3) spaced += " \n"[i % 2];
+      spaced += standard[i];
+    }
+    EXPECT_EQ(decodeBase64(spaced), bytes);
+  }
+}
+
+// atob is the forgiving decode itself; "-" and "_" are mapped first.
+TEST(Base64AgainstNode, DecodeMatchesAtob) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_";
+  static constexpr std::string_view kOthers = "=== \t\n\f\r\v.!";
+  std::mt19937 random(9);
+  const auto pick = [&](std::string_view from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 3000; ++i) {
+    const int length = std::uniform_int_distribution<int>(0, 14)(random);
+    std::string text;
+    for (int j = 0; j < length; ++j) {
+      text +=
+          std::uniform_int_distribution<int>(0, 5)(random) == 0 ? pick(kOthers) : pick(kAlphabet);
+    }
+    inputs.push_back(text);
+  }
+  // The answer is a string of characters U+0000..U+00FF; compare it as the
+  // hexadecimal of its codes.
+  const auto answers = testing::runNodeOnStrings(
+      "[...atob(s.replace(/-/g, '+').replace(/_/g, '/'))]"
+      ".map(c => c.charCodeAt(0).toString(16).padStart(2, '0')).join('')",
+      inputs);
+  ASSERT_EQ(answers.size(), inputs.size());
+  int decoded = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i]);
+    const auto bytes = decodeBase64(inputs[i]);
+    std::string expected = "THROW:InvalidCharacterError";
+    if (bytes) {
+      ++decoded;
+      expected.clear();
+      static constexpr char kHex[] = "0123456789abcdef";
+      for (const char c : *bytes) {
+        expected += kHex[static_cast<unsigned char>(c) >> 4];
+        expected += kHex[static_cast<unsigned char>(c) & 0xF];
+      }
+    }
+    EXPECT_EQ(answers[i], expected);
+  }
+  EXPECT_GT(decoded, 500);
+}
+
+}  // namespace
+}  // namespace quorvix::tools

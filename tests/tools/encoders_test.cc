@@ -1,0 +1,321 @@
+#include "tools/encoders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tools/base64.h"
+
+namespace quorvix::tools {
+namespace {
+
+class NoRandom final : public RandomSource {
+ public:
+  void fill(std::span<std::byte> out) override {
+    for (auto& b : out) b = std::byte{0};
+  }
+};
+
+class EncodersTest : public ::testing::Test {
+ protected:
+  FixedClock clock_{0};
+  NoRandom random_;
+  ToolEnv env_{clock_, random_};
+};
+
+// A successful result whose output is also its copy value.
+void expectAnswer(const ToolResult& result, std::string_view output) {
+  ASSERT_TRUE(result.success) << result.error;
+  EXPECT_EQ(result.output.view(), output);
+  ASSERT_TRUE(result.copyValue.has_value());
+  EXPECT_EQ(result.copyValue->view(), output);
+  EXPECT_TRUE(result.error.empty());
+}
+
+std::string actionOf(const ToolResult& result) {
+  const std::string* action = result.findMeta("action");
+  return action ? *action : "(none)";
+}
+
+TEST_F(EncodersTest, Base64ChoosesItsDirection) {
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {"aGk=", "hi"},
+      {"SGVsbG8sIFdvcmxkIQ==", "Hello, World!"},
+      {"  aGk=\n", "hi"},
+      // A space forbids decoding.
+      {"hello world", "aGVsbG8gd29ybGQ="},
+      // Decodes, but to bytes that are not readable text.
+      {"test", "dGVzdA=="},
+      {"AAAA", "QUFBQQ=="},
+      {"fw==", "Znc9PQ=="},
+      {"aMOpbGxv", "YU1PcGJHeHY="},
+      // URL-safe characters are accepted.
+      {"aGVsbG8-", "hello>"},
+      // Lengths with remainder 2 or 3 are always encoded.
+      {"aGk", "YUdr"},
+      {"aGVsbG8", "YUdWc2JHOA=="},
+      // A length with remainder 1 passes the pattern but cannot decode.
+      {"aGVsbG8gd", "YUdWc2JHOGdk"},
+      // White space and the no-break space count as readable.
+      {"aGkJCg==", "hi\t\n"},
+      {"YaBi",
+       "a\xC2\xA0"
+       "b"},
+      // One byte per character, not UTF-8.
+      {"\xC3\xA9", "6Q=="},
+      {"caf\xC3\xA9", "Y2Fm6Q=="},
+      {"\xC3\xBF\x01", "/wE="},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    const ToolResult result = base64Execute(c.input, env_);
+    expectAnswer(result, c.output);
+    EXPECT_TRUE(result.meta.empty());
+  }
+}
+
+TEST_F(EncodersTest, Base64FailsAboveU00FF) {
+  const std::string kInputs[] = {
+      "\xE4\xB8\xAD",         // a CJK ideograph
+      "hi \xF0\x9F\x98\x80",  // an emoji
+      "\xC4\x80",             // U+0100, the first character without a byte
+      "a\xED\xA0\x80",        // a lone surrogate
+  };
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input);
+    const ToolResult result = base64Execute(input, env_);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, "Failed to encode");
+    EXPECT_TRUE(result.output.empty());
+  }
+}
+
+TEST(Base64Detect, Cases) {
+  struct Case {
+    std::string text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"123e4567-e89b-12d3-a456-426614174000", true},
+      {"internationalization", true},
+      {"  internationalization\n", true},
+      {"SGVsbG8sIFdvcmxkIQ==", true},
+      {"eyJhbGciOiJIUzI1NiJ9_-", false},
+      {"12345678901234567890", true},
+      {"123456789012345678901", true},
+      {"1234567890123456789", false},
+      {"hello world hello world", false},
+      {"abcdefghijklmnopqrstuv", false},
+      {"abcdefghijklmnopqrs\xC3\xA9", false},
+      {"", false},
+      // Long texts go through the block scan, a bad byte in any lane.
+      {std::string(4000, 'A'), true},
+      {std::string(4000, 'A') + "B", true},
+      {std::string(1000, 'A') + "." + std::string(999, 'A'), false},
+      {std::string(63, 'A') + "\xFF", false},
+      {std::string(3000, 'A') + "!" + std::string(3, 'A'), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(base64Detect(c.text), c.expected);
+  }
+}
+
+TEST(Base64Explain, Cases) {
+  struct Case {
+    std::string input;
+    std::optional<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"aGk=", "Base64 decoded: hi"},
+      // No length condition here, and any decoded characters are shown.
+      {"aGVsbG8", "Base64 decoded: hello"},
+      {"test", "Base64 decoded: \xC2\xB5\xC3\xAB-"},
+      {"hello world", "Base64 encoded: aGVsbG8gd29ybGQ="},
+      // Fewer than four characters are never decoded.
+      {"aGk", "Base64 encoded: YUdr"},
+      {"aGVsbG8gd", "Base64 encoded: YUdWc2JHOGdk"},
+      {"", "Base64 encoded: "},
+      {"\xE4\xB8\xAD", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(base64Explain(c.input), c.expected);
+  }
+}
+
+TEST_F(EncodersTest, UrlChoosesItsDirection) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string action;
+  };
+  const Case kCases[] = {
+      {"a%20b", "a b", "decoded"},
+      {"x+y%20z", "x+y z", "decoded"},
+      {"  %41%2f%3F  ", "A/?", "decoded"},
+      {"caf%C3%A9", "caf\xC3\xA9", "decoded"},
+      {"a b&k=v/\xC3\xA9", "a%20b%26k%3Dv%2F%C3%A9", "encoded"},
+      // A "%" that begins no escape makes decoding fail: the text is encoded.
+      {"100% sure %41", "100%25%20sure%20%2541", "encoded"},
+      {"%FF", "%25FF", "encoded"},
+      {"%C0%80", "%25C0%2580", "encoded"},
+      {"%ED%A0%80", "%25ED%25A0%2580", "encoded"},
+      {"100%", "100%25", "encoded"},
+      {"", "", "encoded"},
+      // A lone surrogate is encoded as U+FFFD instead of failing.
+      {"a\xED\xA0\x80"
+       "b",
+       "a%EF%BF%BDb", "encoded"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    const ToolResult result = urlExecute(c.input, env_);
+    expectAnswer(result, c.output);
+    EXPECT_EQ(actionOf(result), c.action);
+  }
+}
+
+TEST(UrlDetect, Cases) {
+  struct Case {
+    std::string_view text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"a%20b", true},      {"  %4a  ", true}, {"https://x.com/?q=a%2Cb", true},
+      {"100% sure", false}, {"%g0", false},    {"%2", false},
+      {"", false},          {"50%%", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(urlDetect(c.text), c.expected);
+  }
+}
+
+TEST_F(EncodersTest, HtmlEscapeChoosesItsDirection) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string action;
+  };
+  const Case kCases[] = {
+      {"a &lt;b&gt; c", "a <b> c", "unescaped"},
+      {"&amp;copy;", "&copy;", "unescaped"},
+      // Once unescaping starts, every reference is decoded.
+      {"&copy; &amp;", "\xC2\xA9 &", "unescaped"},
+      {"&QUOT;x&#39;&#x27;", "\"x''", "unescaped"},
+      {"&#128;", "\xE2\x82\xAC", "unescaped"},
+      {"&#X1F600;", "\xF0\x9F\x98\x80", "unescaped"},
+      {"  &lt;\r\n&gt;  ", "<\n>", "unescaped"},
+      // nbsp is not among the triggers, nor are references without ";".
+      {"a &nbsp; b", "a &amp;nbsp; b", "escaped"},
+      {"&lt &amp", "&amp;lt &amp;amp", "escaped"},
+      {"&#; &#x;", "&amp;#; &amp;#x;", "escaped"},
+      {"<b>Tom & Jerry's</b>", "&lt;b&gt;Tom &amp; Jerry&#39;s&lt;/b&gt;", "escaped"},
+      {"say \"hi\"", "say &quot;hi&quot;", "escaped"},
+      {"", "", "escaped"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    const ToolResult result = htmlEscapeExecute(c.input, env_);
+    expectAnswer(result, c.output);
+    EXPECT_EQ(actionOf(result), c.action);
+  }
+}
+
+TEST(UrlParseDetect, Cases) {
+  struct Case {
+    std::string text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"https://example.com", true},
+      {"http://a.b", true},
+      {"  https://example.com/path?q=1  \n", true},
+      {"https://example.com\nsecond line", true},
+      {"http://a..", true},
+      {"http://..x", true},
+      {"http://a.b c", true},
+      {"http://localhost:3000", false},
+      {"https://.com", false},
+      {"https://a.", false},
+      {"https://example\n.com", false},
+      {"https://example.\ncom", false},
+      {"https://example\r.com", false},
+      {"https://example\xE2\x80\xA8.com", false},
+      {"https://example.\xE2\x80\xA9"
+       "com",
+       false},
+      {"https://\xC3\xA9.x", true},
+      {"HTTPS://example.com", false},
+      {"ftp://example.com", false},
+      {"https:/example.com", false},
+      {"see https://example.com", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(urlParseDetect(c.text), c.expected);
+  }
+}
+
+// Large pastes must go through every tool and detector in one piece.
+TEST_F(EncodersTest, HundredMegabyteInputs) {
+  constexpr std::size_t kSize = 100u << 20;
+  std::string text;
+  text.reserve(kSize + 64);
+  while (text.size() < kSize) text += "Tom & Jerry's <b>caf\xC3\xA9</b> 100%20 &amp; more\n";
+
+  EXPECT_FALSE(base64Detect(text));
+  EXPECT_TRUE(urlDetect(text));
+  EXPECT_FALSE(urlParseDetect(text));
+  {
+    const ToolResult result = base64Execute(text, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_GT(result.output.size(), text.size());
+  }
+  {
+    const ToolResult result = urlExecute(text, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(actionOf(result), "decoded");
+  }
+  {
+    const ToolResult result = htmlEscapeExecute(text, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(actionOf(result), "unescaped");
+  }
+
+  // Readable text as Base64: detected, and decoded back.
+  text.clear();
+  while (text.size() < kSize / 4 * 3) text += "Tom & Jerry's <b>cafe</b> 100%20 &amp; more\n";
+  std::string encoded = encodeBase64(text);
+  text.clear();
+  text.shrink_to_fit();
+  EXPECT_TRUE(base64Detect(encoded));
+  EXPECT_FALSE(urlDetect(encoded));
+  EXPECT_FALSE(urlParseDetect(encoded));
+  {
+    const ToolResult result = base64Execute(encoded, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_LT(result.output.size(), encoded.size());
+  }
+  {
+    const ToolResult result = urlExecute(encoded, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(actionOf(result), "encoded");
+  }
+  {
+    const ToolResult result = htmlEscapeExecute(encoded, env_);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(actionOf(result), "escaped");
+  }
+}
+
+}  // namespace
+}  // namespace quorvix::tools
