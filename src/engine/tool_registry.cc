@@ -21,6 +21,12 @@ using tools::Category;
 using tools::ToolEnv;
 using tools::ToolResult;
 
+// Explanations that depend on nothing but their input.
+template <std::optional<std::string> (*explain)(std::string_view)>
+std::optional<std::string> pure(std::string_view input, const ToolEnv& /*env*/) {
+  return explain(input);
+}
+
 // Tools whose own work has not landed yet answer this, so that the registry,
 // search and detection are complete from the start.
 ToolResult notAvailable(std::string_view /*input*/, const ToolEnv& /*env*/) {
@@ -34,10 +40,10 @@ const std::vector<Tool>& table() {
        tools::jwtDetect, tools::jwtExplain},
       {"base64", "Base64 Encode/Decode", "Encode or decode Base64 strings",
        {"base64", "encode", "decode", "b64"}, Category::Encoding, tools::base64Execute,
-       tools::base64Detect, tools::base64Explain},
+       tools::base64Detect, pure<tools::base64Explain>},
       {"json", "JSON Formatter", "Format, validate, and minify JSON",
        {"json", "format", "validate", "prettify", "minify"}, Category::Formatting,
-       tools::jsonExecute, tools::jsonDetect, tools::jsonExplain},
+       tools::jsonExecute, tools::jsonDetect, pure<tools::jsonExplain>},
       {"epoch", "Epoch Converter", "Convert timestamps ↔ dates, auto-detect format",
        {"epoch", "timestamp", "unix", "time", "date", "now", "iso", "utc"}, Category::Time,
        tools::epochExecute, tools::epochDetect},
@@ -68,7 +74,7 @@ const std::vector<Tool>& table() {
        notAvailable},
       {"cron", "Cron Parser", "Parse and explain cron expressions",
        {"cron", "schedule", "crontab", "job", "timer"}, Category::Time, tools::cronExecute,
-       tools::cronDetect, tools::cronExplain},
+       tools::cronDetect, pure<tools::cronExplain>},
       {"diff", "Diff Checker", "Compare two texts and show differences",
        {"diff", "compare", "difference", "changes"}, Category::Formatting, notAvailable},
       {"color", "Color Converter", "Convert between HEX, RGB, and HSL",

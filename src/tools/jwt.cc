@@ -283,18 +283,13 @@ ToolResult jwtExecute(std::string_view input, const ToolEnv& env) {
   return result;
 }
 
-std::optional<std::string> jwtExplainAt(std::string_view input, const Clock& clock) {
-  const auto decoded = decodeToken(input, clock.nowMs());
+std::optional<std::string> jwtExplain(std::string_view input, const ToolEnv& env) {
+  const auto decoded = decodeToken(input, env.clock.nowMs());
   if (!decoded) return std::string(decoded.error());
   std::string text = "This is a JSON Web Token (JWT).\nAlgorithm: " + decoded->alg;
   if (decoded->status) text += "\nStatus: " + *decoded->status;
   if (decoded->expires) text += "\nExpires: " + *decoded->expires;
   return text;
-}
-
-std::optional<std::string> jwtExplain(std::string_view input) {
-  const SystemClock clock;
-  return jwtExplainAt(input, clock);
 }
 
 ToolResult jwtGenExecute(std::string_view input, const ToolEnv& env) {

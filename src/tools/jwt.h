@@ -26,10 +26,7 @@ bool jwtDetect(std::string_view text);
 ToolResult jwtExecute(std::string_view input, const ToolEnv& env);
 
 // What the token is, its algorithm, status and expiry; or the decoding error.
-// The status depends on the time, which explanations take from the system
-// clock; jwtExplainAt lets tests fix it.
-std::optional<std::string> jwtExplain(std::string_view input);
-std::optional<std::string> jwtExplainAt(std::string_view input, const Clock& clock);
+std::optional<std::string> jwtExplain(std::string_view input, const ToolEnv& env);
 
 // A token for the JSON payload in `input` (a default one when empty), with
 // `iat` and `exp` filled in when they are missing.

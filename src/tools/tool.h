@@ -48,7 +48,7 @@ struct ToolEnv {
 
 using ExecuteFn = ToolResult (*)(std::string_view input, const ToolEnv& env);
 using DetectFn = bool (*)(std::string_view text);
-using ExplainFn = std::optional<std::string> (*)(std::string_view input);
+using ExplainFn = std::optional<std::string> (*)(std::string_view input, const ToolEnv& env);
 
 struct Tool {
   std::string_view id;

@@ -29,7 +29,7 @@ class Robustness : public ::testing::Test {
       EXPECT_EQ(result.success, result.error.empty());
       if (!result.success) EXPECT_TRUE(result.output.empty());
       if (tool.detect != nullptr) tool.detect(input);
-      if (tool.explain != nullptr) tool.explain(input);
+      if (tool.explain != nullptr) tool.explain(input, engine_.env());
     }
     engine_.runLine(input);
     engine_.getSuggestions(input);

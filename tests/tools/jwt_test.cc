@@ -338,12 +338,8 @@ TEST_F(JwtTest, ExplainsAlgorithmStatusAndExpiry) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(jwtExplainAt(c.input, clock_), c.explanation);
+    EXPECT_EQ(jwtExplain(c.input, env_), c.explanation);
   }
-  // The system clock is long past 1970.
-  EXPECT_EQ(jwtExplain(token(kHs256Header, R"({"exp":1})")),
-            "This is a JSON Web Token (JWT).\nAlgorithm: HS256\nStatus: \u2717 expired\n"
-            "Expires: 1970-01-01T00:00:01.000Z");
 }
 
 // ---- jwtgen ------------------------------------------------------------------
