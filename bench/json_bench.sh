@@ -3,7 +3,7 @@
 # (JSON.parse, then JSON.stringify with two spaces) and `jq .`.
 #
 # Usage: bench/json_bench.sh [QX_BINARY] [RUNS]
-#   QX_BINARY defaults to build/src/cli/qx, RUNS to 5.
+#   QX_BINARY (or a build folder) defaults to build/src/cli/qx, RUNS to 5.
 #
 # The document is generated once into bench/out/ (git-ignored). qx's output
 # is first checked byte for byte against node's; then each program runs RUNS
@@ -16,6 +16,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 qx=${1:-$root/build/src/cli/qx}
+[ -d "$qx" ] && qx=$qx/src/cli/qx  # a build folder, as ./dev bench passes it
 runs=${2:-5}
 out=$here/out
 doc=$out/doc.json

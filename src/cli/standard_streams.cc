@@ -25,23 +25,33 @@ void writeAll(int fd, std::string_view text) {
 
 bool ProcessStreams::inputIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
 
+// Reads without zero-filling the buffer first: standard input may be a file
+// of many megabytes, and touching its pages twice costs more than the copy.
 void ProcessStreams::readInput(std::string& out) {
   struct stat info {};
+  std::size_t expected = 0;
   if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    out.reserve(out.size() + static_cast<std::size_t>(info.st_size) + 1);
+    expected = static_cast<std::size_t>(info.st_size);
   }
   constexpr std::size_t kChunk = 1 << 20;
-  for (;;) {
+  bool done = false;
+  while (!done) {
     const std::size_t used = out.size();
-    if (out.capacity() == used) out.reserve(std::max(out.capacity() * 2, used + kChunk));
-    out.resize(out.capacity());
-    const ssize_t n = ::read(STDIN_FILENO, out.data() + used, out.size() - used);
-    if (n < 0 && errno == EINTR) {
-      out.resize(used);
-      continue;
-    }
-    out.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
-    if (n <= 0) return;
+    const std::size_t room = expected > 0 ? expected + 1 : std::max(used, kChunk);
+    expected = 0;  // a file that grew while being read goes on in chunks
+    out.resize_and_overwrite(used + room, [&](char* data, std::size_t size) {
+      std::size_t filled = used;
+      while (filled < size) {
+        const ssize_t n = ::read(STDIN_FILENO, data + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          done = true;
+          break;
+        }
+        filled += static_cast<std::size_t>(n);
+      }
+      return filled;
+    });
   }
 }
 
