@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   SystemRandom random;
   const ToolEnv env{clock, random};
   const std::string_view tool = argv[1];
-  const ToolResult result = tool == "markdown" ? markdownExecute(input, env) : regexExecute(input, env);
+  const ToolResult result =
+      tool == "markdown" ? markdownExecute(input, env) : regexExecute(input, env);
   if (!result.success) {
     std::cerr << result.error << '\n';
     return 1;

@@ -11,7 +11,9 @@ namespace quorvix::regex {
 
 namespace {
 
-bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isSurrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
 
 char32_t upperCaseUnit(char32_t c) {
   if (isSurrogate(c)) return c;
@@ -37,7 +39,8 @@ CaseTable buildTable(bool unicode) {
   std::map<char32_t, std::vector<char32_t>> byForm;
   if (unicode) {
     for (char32_t c = 0; c <= kMaxCodePoint; ++c) {
-      const char32_t form = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+      const char32_t form =
+          static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
       if (form != c) byForm[form].push_back(c);
     }
   } else {
@@ -66,7 +69,8 @@ const CaseTable& caseTable(bool unicode) {
 }  // namespace
 
 char32_t canonicalize(char32_t c, bool unicode) {
-  if (unicode) return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+  if (unicode)
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
   if (c > kMaxCodeUnit) return c;
   return caseTable(false).upper[c];
 }

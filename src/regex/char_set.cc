@@ -96,12 +96,15 @@ CharSet CharSet::subtracted(const CharSet& other) const {
 }
 
 bool CharSet::contains(char32_t c) const {
-  const auto it = std::upper_bound(ranges_.begin(), ranges_.end(), c,
-                                   [](char32_t value, const CharRange& r) { return value < r.first; });
+  const auto it =
+      std::upper_bound(ranges_.begin(), ranges_.end(), c,
+                       [](char32_t value, const CharRange& r) { return value < r.first; });
   return it != ranges_.begin() && std::prev(it)->last >= c;
 }
 
-bool CharSet::intersects(const CharSet& other) const { return !intersected(other).empty(); }
+bool CharSet::intersects(const CharSet& other) const {
+  return !intersected(other).empty();
+}
 
 std::size_t CharSet::count() const {
   std::size_t total = 0;

@@ -8,7 +8,9 @@ char32_t maxCharacter(const RegexFlags& flags) {
   return flags.unicodeMode() ? kMaxCodePoint : kMaxCodeUnit;
 }
 
-CharSet digitSet() { return CharSet::range('0', '9'); }
+CharSet digitSet() {
+  return CharSet::range('0', '9');
+}
 
 CharSet spaceSet() {
   return CharSet::fromRanges({{0x09, 0x0D},

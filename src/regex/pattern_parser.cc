@@ -22,8 +22,12 @@ constexpr char32_t kNone = 0xFFFFFFFF;
 constexpr int kMaxNesting = 500;
 constexpr std::uint64_t kCountCap = std::uint64_t{1} << 53;
 
-bool isDecimal(char32_t c) { return c >= '0' && c <= '9'; }
-bool isOctal(char32_t c) { return c >= '0' && c <= '7'; }
+bool isDecimal(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+bool isOctal(char32_t c) {
+  return c >= '0' && c <= '7';
+}
 bool isHex(char32_t c) {
   return isDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -32,17 +36,35 @@ char32_t hexValue(char32_t c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-bool isAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isLead(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isTrail(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isAsciiLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isLead(char32_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isTrail(char32_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 char32_t combine(char32_t lead, char32_t trail) {
   return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00);
 }
 
 bool isSyntaxCharacter(char32_t c) {
   switch (c) {
-    case '^': case '$': case '\\': case '.': case '*': case '+': case '?':
-    case '(': case ')': case '[': case ']': case '{': case '}': case '|':
+    case '^':
+    case '$':
+    case '\\':
+    case '.':
+    case '*':
+    case '+':
+    case '?':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '|':
       return true;
     default:
       return false;
@@ -52,8 +74,16 @@ bool isSyntaxCharacter(char32_t c) {
 // Characters that must be escaped inside a class of the v flag.
 bool isClassSetSyntaxCharacter(char32_t c) {
   switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case '/': case '-':
-    case '\\': case '|':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '-':
+    case '\\':
+    case '|':
       return true;
     default:
       return false;
@@ -62,8 +92,20 @@ bool isClassSetSyntaxCharacter(char32_t c) {
 
 bool isClassSetReservedPunctuator(char32_t c) {
   switch (c) {
-    case '&': case '-': case '!': case '#': case '%': case ',': case ':': case ';':
-    case '<': case '=': case '>': case '@': case '`': case '~':
+    case '&':
+    case '-':
+    case '!':
+    case '#':
+    case '%':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '@':
+    case '`':
+    case '~':
       return true;
     default:
       return false;
@@ -74,9 +116,25 @@ bool isClassSetReservedPunctuator(char32_t c) {
 // ##, $$ and so on).
 bool isDoublePunctuatorChar(char32_t c) {
   switch (c) {
-    case '&': case '!': case '#': case '$': case '%': case '*': case '+': case ',':
-    case '.': case ':': case ';': case '<': case '=': case '>': case '?': case '@':
-    case '^': case '`': case '~':
+    case '&':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '*':
+    case '+':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '@':
+    case '^':
+    case '`':
+    case '~':
       return true;
     default:
       return false;
@@ -253,7 +311,8 @@ class Parser {
       return;
     }
     if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
-      terms.push_back(makeNode(peek(1) == 'b' ? NodeKind::WordBoundary : NodeKind::NotWordBoundary));
+      terms.push_back(
+          makeNode(peek(1) == 'b' ? NodeKind::WordBoundary : NodeKind::NotWordBoundary));
       pos_ += 2;
       rejectQuantifier();
       return;
@@ -341,7 +400,9 @@ class Parser {
     const char32_t c = peek();
     if (c == '*' || c == '+' || c == '?') {
       ++pos_;
-      quantity = c == '*' ? Quantity{0, kCountCap} : c == '+' ? Quantity{1, kCountCap} : Quantity{0, 1};
+      quantity = c == '*'   ? Quantity{0, kCountCap}
+                 : c == '+' ? Quantity{1, kCountCap}
+                            : Quantity{0, 1};
     } else if (c == '{') {
       auto braces = readBraces();
       if (!braces) {
@@ -398,7 +459,9 @@ class Parser {
         return parseClass();
       case '\\':
         return parseAtomEscape();
-      case '*': case '+': case '?':
+      case '*':
+      case '+':
+      case '?':
         fail("a quantifier has nothing to repeat");
         return std::nullopt;
       case '{':
@@ -412,7 +475,8 @@ class Parser {
         }
         ++pos_;
         return literal(c);
-      case '}': case ']':
+      case '}':
+      case ']':
         if (unicodeMode_) {
           fail(c == '}' ? "a lone '}' (write \\} for the character)"
                         : "a lone ']' (write \\] for the character)");
@@ -505,9 +569,10 @@ class Parser {
     return name;
   }
 
-  // After "\u": XXXX, a pair of such escapes, or with `braced` also {X...}.
-  std::optional<char32_t> parseUnicodeEscape(bool braced) {
-    if (braced && peek() == '{') {
+  // After "\u": XXXX, or with `unicodeSyntax` also {X...} and a pair of
+  // surrogate escapes read as the one code point they stand for.
+  std::optional<char32_t> parseUnicodeEscape(bool unicodeSyntax) {
+    if (unicodeSyntax && peek() == '{') {
       std::size_t i = pos_ + 1;
       char32_t value = 0;
       const std::size_t start = i;
@@ -532,7 +597,7 @@ class Parser {
     const auto first = fourHex(pos_);
     if (!first) return std::nullopt;
     pos_ += 4;
-    if (braced && isLead(*first) && peek() == '\\' && peek(1) == 'u') {
+    if (unicodeSyntax && isLead(*first) && peek() == '\\' && peek(1) == 'u') {
       if (const auto second = fourHex(pos_ + 2); second && isTrail(*second)) {
         pos_ += 6;
         return combine(*first, *second);
@@ -546,11 +611,21 @@ class Parser {
   std::optional<char32_t> parseCharacterEscape(bool inClass) {
     const char32_t c = peek();
     switch (c) {
-      case 'f': ++pos_; return U'\f';
-      case 'n': ++pos_; return U'\n';
-      case 'r': ++pos_; return U'\r';
-      case 't': ++pos_; return U'\t';
-      case 'v': ++pos_; return U'\v';
+      case 'f':
+        ++pos_;
+        return U'\f';
+      case 'n':
+        ++pos_;
+        return U'\n';
+      case 'r':
+        ++pos_;
+        return U'\r';
+      case 't':
+        ++pos_;
+        return U'\t';
+      case 'v':
+        ++pos_;
+        return U'\v';
       case 'c':
         if (isAsciiLetter(peek(1))) {
           pos_ += 2;
@@ -692,10 +767,20 @@ class Parser {
     const char32_t c = peek();
     CharSet set;
     switch (c) {
-      case 'd': case 'D': set = digitSet(); break;
-      case 's': case 'S': set = spaceSet(); break;
-      case 'w': case 'W': set = wordSet(flags_); break;
-      case 'p': case 'P': {
+      case 'd':
+      case 'D':
+        set = digitSet();
+        break;
+      case 's':
+      case 'S':
+        set = spaceSet();
+        break;
+      case 'w':
+      case 'W':
+        set = wordSet(flags_);
+        break;
+      case 'p':
+      case 'P': {
         if (!unicodeMode_) return std::nullopt;
         ++pos_;
         if (!eat('{')) {
@@ -822,7 +907,8 @@ class Parser {
       }
       return ClassAtom{false, parseLegacyOctal(), {}};
     }
-    if (c == 'B' || (c == 'k' && unicodeMode_)) {
+    // \B in a class: a letter B under Annex B, an error with u.
+    if (c == 'B') {
       if (unicodeMode_) {
         fail("invalid escape in a character class");
         return std::nullopt;

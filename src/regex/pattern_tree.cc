@@ -2,7 +2,9 @@
 
 namespace quorvix::regex {
 
-bool isLook(const Node& node) { return node.kind == NodeKind::Look; }
+bool isLook(const Node& node) {
+  return node.kind == NodeKind::Look;
+}
 
 bool isBehind(const Node& node) {
   return node.kind == NodeKind::Look &&

@@ -4,41 +4,23 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 #include "regex/case_folding.h"
 #include "regex/character_classes.h"
+#include "regex/lookbehind_expansion.h"
+#include "regex/pattern_analysis.h"
 
 namespace quorvix::regex {
 
 namespace {
 
-constexpr std::uint64_t kInfinite = UINT64_MAX;
 // PCRE2's own limit for {n,m}.
 constexpr std::uint32_t kMaxCount = 65535;
-// A lookbehind is spelled out as alternatives of fixed length; beyond this
-// many it is refused.
-constexpr std::size_t kMaxBehindAlternatives = 4096;
-
-std::uint64_t addLengths(std::uint64_t a, std::uint64_t b) {
-  return a == kInfinite || b == kInfinite ? kInfinite : a + b;
-}
-std::uint64_t multiplyLength(std::uint64_t length, std::uint32_t count) {
-  if (length == 0 || count == 0) return 0;
-  if (length == kInfinite || count == kUnbounded) return kInfinite;
-  return length * count;
-}
-
-struct NodeInfo {
-  std::uint64_t minLength = 0;
-  std::uint64_t maxLength = 0;
-  bool hasCapture = false;
-  bool hasBackreference = false;
-};
 
 bool isSingleCharacterAtom(const Node& node) {
-  return node.kind == NodeKind::Literal || (node.kind == NodeKind::Class && node.set->strings.empty());
+  return node.kind == NodeKind::Literal ||
+         (node.kind == NodeKind::Class && node.set->strings.empty());
 }
 
 // State of one enclosing repeated group while its body is written.
@@ -49,7 +31,6 @@ struct LoopFrame {
   bool suffixNullable = true;  // everything between here and the iteration end may be empty
   bool inLook = false;         // a lookaround lies between the loop and here
   bool skip = false;           // a negative lookaround does: its captures never survive
-  bool repeatedStarts = false; // several iterations may begin at one position
 };
 
 struct Context {
@@ -62,7 +43,10 @@ struct Context {
 class Translator {
  public:
   Translator(const ParsedPattern& parsed, const RegexFlags& flags)
-      : parsed_(parsed), flags_(flags), utf_(flags.unicodeMode()) {}
+      : parsed_(parsed),
+        flags_(flags),
+        utf_(flags.unicodeMode()),
+        behindExpansion_(flags.ignoreCase, flags.unicodeMode()) {}
 
   std::expected<Translation, RegexError> run() {
     result_.captures.resize(parsed_.groupCount + 1);
@@ -76,135 +60,6 @@ class Translator {
   }
 
  private:
-  // ---- analysis ----
-  const NodeInfo& info(const Node& node) {
-    if (const auto found = info_.find(&node); found != info_.end()) return found->second;
-    NodeInfo result;
-    switch (node.kind) {
-      case NodeKind::Empty:
-      case NodeKind::LineStart:
-      case NodeKind::LineEnd:
-      case NodeKind::WordBoundary:
-      case NodeKind::NotWordBoundary:
-        break;
-      case NodeKind::Literal:
-        result.minLength = result.maxLength = 1;
-        break;
-      case NodeKind::Class: {
-        const ClassSet& set = *node.set;
-        std::uint64_t min = set.chars.empty() ? kInfinite : 1;
-        std::uint64_t max = set.chars.empty() ? 0 : 1;
-        for (const auto& s : set.strings) {
-          min = std::min<std::uint64_t>(min, s.size());
-          max = std::max<std::uint64_t>(max, s.size());
-        }
-        // A class that matches nothing never consumes; count it as one.
-        result.minLength = min == kInfinite ? 1 : min;
-        result.maxLength = std::max<std::uint64_t>(max, 1);
-        break;
-      }
-      case NodeKind::Backreference:
-        result.maxLength = kInfinite;
-        result.hasBackreference = true;
-        break;
-      case NodeKind::Look: {
-        const NodeInfo& child = info(node.children[0]);
-        result.hasCapture = child.hasCapture;
-        result.hasBackreference = child.hasBackreference;
-        break;
-      }
-      case NodeKind::Group: {
-        result = info(node.children[0]);
-        result.hasCapture = result.hasCapture || node.group > 0;
-        break;
-      }
-      case NodeKind::Sequence:
-        for (const Node& child : node.children) {
-          const NodeInfo& c = info(child);
-          result.minLength = addLengths(result.minLength, c.minLength);
-          result.maxLength = addLengths(result.maxLength, c.maxLength);
-          result.hasCapture = result.hasCapture || c.hasCapture;
-          result.hasBackreference = result.hasBackreference || c.hasBackreference;
-        }
-        break;
-      case NodeKind::Alternation: {
-        result.minLength = kInfinite;
-        for (const Node& child : node.children) {
-          const NodeInfo& c = info(child);
-          result.minLength = std::min(result.minLength, c.minLength);
-          result.maxLength = std::max(result.maxLength, c.maxLength);
-          result.hasCapture = result.hasCapture || c.hasCapture;
-          result.hasBackreference = result.hasBackreference || c.hasBackreference;
-        }
-        break;
-      }
-      case NodeKind::Repeat: {
-        const NodeInfo& c = info(node.children[0]);
-        result.minLength = multiplyLength(c.minLength, node.min);
-        result.maxLength = multiplyLength(c.maxLength, node.max);
-        result.hasCapture = c.hasCapture;
-        result.hasBackreference = c.hasBackreference;
-        break;
-      }
-    }
-    return info_.emplace(&node, result).first->second;
-  }
-
-  bool nullable(const Node& node) { return info(node).minLength == 0; }
-
-  // Whether the empty match is the last thing the node tries, so that
-  // PCRE2's habit of leaving a loop after an empty iteration and
-  // JavaScript's refusal of such an iteration come to the same.
-  bool emptyIsLastResort(const Node& node) {
-    if (!nullable(node)) return true;
-    switch (node.kind) {
-      case NodeKind::Group:
-        return emptyIsLastResort(node.children[0]);
-      case NodeKind::Sequence:
-        return std::all_of(node.children.begin(), node.children.end(),
-                           [&](const Node& child) { return emptyIsLastResort(child); });
-      case NodeKind::Alternation: {
-        std::size_t i = 0;
-        while (!nullable(node.children[i])) ++i;
-        if (!emptyIsLastResort(node.children[i])) return false;
-        for (++i; i < node.children.size(); ++i) {
-          if (info(node.children[i]).maxLength != 0) return false;
-        }
-        return true;
-      }
-      case NodeKind::Repeat: {
-        const Node& body = node.children[0];
-        if (info(body).maxLength == 0) return true;
-        if (!node.greedy) return false;
-        return node.min == 0 || emptyIsLastResort(body);
-      }
-      default:
-        return true;
-    }
-  }
-
-  // Whether some capture inside may be skipped by an iteration of the body.
-  bool hasOptionalCapture(const Node& node, bool mandatory) {
-    switch (node.kind) {
-      case NodeKind::Group:
-        if (node.group > 0 && !mandatory) return true;
-        return hasOptionalCapture(node.children[0], mandatory);
-      case NodeKind::Sequence:
-        return std::any_of(node.children.begin(), node.children.end(),
-                           [&](const Node& child) { return hasOptionalCapture(child, mandatory); });
-      case NodeKind::Alternation:
-        return std::any_of(node.children.begin(), node.children.end(),
-                           [&](const Node& child) { return hasOptionalCapture(child, false); });
-      case NodeKind::Repeat:
-        return hasOptionalCapture(node.children[0], mandatory && node.min >= 1 && node.max >= 1);
-      case NodeKind::Look:
-        if (node.look == LookKind::NegativeAhead || node.look == LookKind::NegativeBehind) return false;
-        return hasOptionalCapture(node.children[0], mandatory);
-      default:
-        return false;
-    }
-  }
-
   // ---- output ----
   void fail(std::string message) {
     if (!error_) error_ = std::move(message);
@@ -438,7 +293,8 @@ class Translator {
   void emitSequence(const Node& node, const Context& ctx) {
     const std::size_t n = node.children.size();
     std::vector<bool> suffixEmpty(n + 1, true);
-    for (std::size_t i = n; i-- > 0;) suffixEmpty[i] = suffixEmpty[i + 1] && nullable(node.children[i]);
+    for (std::size_t i = n; i-- > 0;)
+      suffixEmpty[i] = suffixEmpty[i + 1] && analysis_.nullable(node.children[i]);
     bool prefixEmpty = true;
     for (std::size_t i = 0; i < n; ++i) {
       Context inner = ctx;
@@ -447,7 +303,7 @@ class Translator {
         frame.suffixNullable = frame.suffixNullable && suffixEmpty[i + 1];
       }
       emit(node.children[i], inner);
-      prefixEmpty = prefixEmpty && nullable(node.children[i]);
+      prefixEmpty = prefixEmpty && analysis_.nullable(node.children[i]);
     }
   }
 
@@ -473,7 +329,7 @@ class Translator {
       return;
     }
     std::vector<std::size_t> marked;
-    const bool canBeEmpty = nullable(node);
+    const bool canBeEmpty = analysis_.nullable(node);
     for (const LoopFrame& frame : ctx.loops) {
       if (frame.skip || frame.mandatory) continue;
       if (frame.inLook) {
@@ -483,11 +339,6 @@ class Translator {
       LoopCheck check;
       check.iterationGroup = frame.iterationGroup;
       if (canBeEmpty && frame.prefixNullable && frame.suffixNullable) {
-        if (frame.repeatedStarts) {
-          fail("a capturing group that may match nothing inside a repetition with a minimum "
-               "above one is not supported");
-          return;
-        }
         check.tie = TieRule::Marked;
         marked.push_back(slot.checks.size());
       } else {
@@ -514,7 +365,8 @@ class Translator {
   }
 
   void emitLook(const Node& node, const Context& ctx) {
-    const bool negative = node.look == LookKind::NegativeAhead || node.look == LookKind::NegativeBehind;
+    const bool negative =
+        node.look == LookKind::NegativeAhead || node.look == LookKind::NegativeBehind;
     const bool behind = isBehind(node);
     Context inner = ctx;
     for (LoopFrame& frame : inner.loops) {
@@ -525,10 +377,18 @@ class Translator {
       }
     }
     switch (node.look) {
-      case LookKind::Ahead: appendAscii("(?="); break;
-      case LookKind::NegativeAhead: appendAscii("(?!"); break;
-      case LookKind::Behind: appendAscii("(?<="); break;
-      case LookKind::NegativeBehind: appendAscii("(?<!"); break;
+      case LookKind::Ahead:
+        appendAscii("(?=");
+        break;
+      case LookKind::NegativeAhead:
+        appendAscii("(?!");
+        break;
+      case LookKind::Behind:
+        appendAscii("(?<=");
+        break;
+      case LookKind::NegativeBehind:
+        appendAscii("(?<!");
+        break;
     }
     if (!behind) {
       emit(node.children[0], inner);
@@ -552,165 +412,29 @@ class Translator {
       top.push_back(&body);
     }
     const bool fixed = std::all_of(top.begin(), top.end(), [&](const Node* alternative) {
-      const NodeInfo& i = info(*alternative);
+      const NodeInfo& i = analysis_.info(*alternative);
       return i.minLength == i.maxLength;
     });
-    if (fixed || info(body).hasCapture) {
+    if (fixed || analysis_.info(body).hasCapture) {
       for (std::size_t i = 0; i < top.size(); ++i) {
         if (i > 0) out_ += u'|';
         emit(*top[i], ctx);
       }
       return;
     }
-    if (info(body).hasBackreference) {
+    if (analysis_.info(body).hasBackreference) {
       fail("a backreference inside a lookbehind is not supported");
       return;
     }
-    const Node& trimmed = *keep(trimLeftEdge(body));
-    std::vector<std::vector<const Node*>> alternatives;
-    if (!spellOut(trimmed, alternatives)) return;
-    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+    auto alternatives = behindExpansion_.spellOut(body);
+    if (!alternatives) {
+      fail(alternatives.error().message);
+      return;
+    }
+    for (std::size_t i = 0; i < alternatives->size(); ++i) {
       if (i > 0) out_ += u'|';
-      for (const Node* piece : alternatives[i]) emit(*piece, ctx);
+      for (const Node* piece : (*alternatives)[i]) emit(*piece, ctx);
     }
-  }
-
-  // Repetitions at the left edge of a lookbehind without captures only move
-  // the point where it starts: Y{m,n}Z matches before a position exactly when
-  // Y{m}Z does (drop the leftmost iterations). So the edge keeps its minimum.
-  static Node trimLeftEdge(const Node& node) {
-    switch (node.kind) {
-      case NodeKind::Repeat: {
-        if (node.min == 0) return Node{};
-        Node fixed = node;
-        fixed.max = fixed.min;
-        return fixed;
-      }
-      case NodeKind::Group:
-        return trimLeftEdge(node.children[0]);
-      case NodeKind::Alternation: {
-        Node result = node;
-        for (Node& alternative : result.children) alternative = trimLeftEdge(alternative);
-        return result;
-      }
-      case NodeKind::Sequence: {
-        Node result = node;
-        auto& children = result.children;
-        while (!children.empty()) {
-          if (children[0].kind == NodeKind::Repeat && children[0].min == 0) {
-            children.erase(children.begin());
-            continue;
-          }
-          children[0] = trimLeftEdge(children[0]);
-          break;
-        }
-        if (children.empty()) return Node{};
-        return result;
-      }
-      default:
-        return node;
-    }
-  }
-
-  const Node* keep(Node node) {
-    arena_.push_back(std::move(node));
-    return &arena_.back();
-  }
-
-  // The fixed-length alternatives of a body without captures, each a list of
-  // pieces of fixed length.
-  bool spellOut(const Node& node, std::vector<std::vector<const Node*>>& out) {
-    out.clear();
-    switch (node.kind) {
-      case NodeKind::Group:
-        return spellOut(node.children[0], out);
-      case NodeKind::Alternation:
-        for (const Node& child : node.children) {
-          std::vector<std::vector<const Node*>> part;
-          if (!spellOut(child, part)) return false;
-          out.insert(out.end(), part.begin(), part.end());
-          if (out.size() > kMaxBehindAlternatives) return tooComplex();
-        }
-        return true;
-      case NodeKind::Sequence: {
-        out.push_back({});
-        for (const Node& child : node.children) {
-          std::vector<std::vector<const Node*>> part;
-          if (!spellOut(child, part)) return false;
-          if (!product(out, part)) return false;
-        }
-        return true;
-      }
-      case NodeKind::Repeat: {
-        if (node.max == kUnbounded) {
-          fail("a lookbehind must match text of bounded length");
-          return false;
-        }
-        std::vector<std::vector<const Node*>> body;
-        if (!spellOut(node.children[0], body)) return false;
-        std::vector<std::vector<const Node*>> power{{}};
-        for (std::uint32_t count = 0; count <= node.max; ++count) {
-          if (count >= node.min) {
-            out.insert(out.end(), power.begin(), power.end());
-            if (out.size() > kMaxBehindAlternatives) return tooComplex();
-          }
-          if (count < node.max && !product(power, body)) return false;
-        }
-        return true;
-      }
-      case NodeKind::Class: {
-        if (node.set->strings.empty()) {
-          out.push_back({&node});
-          return true;
-        }
-        for (const auto& s : node.set->strings) {
-          std::vector<const Node*> pieces;
-          for (const char32_t c : s) {
-            Node piece;
-            if (flags_.ignoreCase) {
-              piece.kind = NodeKind::Class;
-              piece.set = std::make_shared<const ClassSet>(
-                  ClassSet{closeOverCase(CharSet::of(c), utf_), {}});
-            } else {
-              piece.kind = NodeKind::Literal;
-              piece.literal = c;
-            }
-            pieces.push_back(keep(std::move(piece)));
-          }
-          out.push_back(std::move(pieces));
-        }
-        if (!node.set->chars.empty()) {
-          Node chars;
-          chars.kind = NodeKind::Class;
-          chars.set = std::make_shared<const ClassSet>(ClassSet{node.set->chars, {}});
-          out.push_back({keep(std::move(chars))});
-        }
-        return true;
-      }
-      default:
-        out.push_back({&node});
-        return true;
-    }
-  }
-
-  bool product(std::vector<std::vector<const Node*>>& left,
-               const std::vector<std::vector<const Node*>>& right) {
-    if (left.size() * right.size() > kMaxBehindAlternatives) return tooComplex();
-    std::vector<std::vector<const Node*>> result;
-    for (const auto& a : left) {
-      for (const auto& b : right) {
-        auto joined = a;
-        joined.insert(joined.end(), b.begin(), b.end());
-        result.push_back(std::move(joined));
-      }
-    }
-    left = std::move(result);
-    return true;
-  }
-
-  bool tooComplex() {
-    fail("a lookbehind has too many possible lengths");
-    return false;
   }
 
   void emitBackreference(const Node& node, const Context& ctx) {
@@ -765,7 +489,7 @@ class Translator {
 
   void emitRepeat(const Node& node, const Context& ctx) {
     const Node& body = node.children[0];
-    const NodeInfo& bodyInfo = info(body);
+    const NodeInfo& bodyInfo = analysis_.info(body);
     // Never taken: the groups inside still count but are never set.
     if (node.max == 0) {
       emitNeverTaken(body, ctx);
@@ -795,7 +519,7 @@ class Translator {
     const bool repeating = node.max >= 2;
     // Without captures, and with the empty match tried last, PCRE2's loop
     // already behaves as JavaScript's.
-    const bool lastResort = emptyIsLastResort(body);
+    const bool lastResort = analysis_.emptyIsLastResort(body);
     const bool needsEmptyCheck =
         canBeEmpty && node.max > node.min && (bodyInfo.hasCapture || !lastResort);
     // Iterations that may be empty and must happen are written out, so that
@@ -814,8 +538,7 @@ class Translator {
         return;
       }
     }
-    const bool needsMarker =
-        needsEmptyCheck || (repeating && hasOptionalCapture(body, true));
+    const bool needsMarker = needsEmptyCheck || (repeating && hasOptionalCapture(body, true));
     Context inner = withMandatory(ctx, node.min >= 1);
     int entryGroup = 0;
     if (useEntryGroup) {
@@ -831,7 +554,6 @@ class Translator {
     if (repeating && needsMarker) {
       LoopFrame frame;
       frame.iterationGroup = iterationGroup;
-      frame.repeatedStarts = canBeEmpty && node.min >= 2;
       inner.loops.push_back(frame);
       if (inner.behindDepth > 0) ++inner.loopsInBehind;
     } else if (repeating && inner.behindDepth > 0 && bodyInfo.hasCapture) {
@@ -953,8 +675,8 @@ class Translator {
   std::vector<bool> closed_;
   Translation result_;
   std::optional<std::string> error_;
-  std::unordered_map<const Node*, NodeInfo> info_;
-  std::deque<Node> arena_;
+  PatternAnalysis analysis_;
+  LookbehindExpansion behindExpansion_;
 };
 
 bool isSet(const std::size_t* offsets, std::uint32_t pairs, int group) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/capture_span.h"
 #include "regex/pattern_tree.h"
 #include "regex/regex_error.h"
 #include "regex/regex_flags.h"
@@ -66,12 +67,12 @@ struct CaptureSlot {
 
 struct CalloutSite {
   enum class Kind {
-    RejectEmpty,   // end of an iteration: fail when it matched nothing
-    BackrefTry,    // before a backreference: fail unless the group has a value that matches here
-    BackrefSkip,   // the alternative: fail when the group has a value
-    BackrefStep,   // under i: go on consuming while short of the value's length
-    BackrefEnd,    // under i: fail unless exactly the value's length was consumed
-    MarkTie,       // after a capture: take the marking branch when it closed empty at an iteration start
+    RejectEmpty,  // end of an iteration: fail when it matched nothing
+    BackrefTry,   // before a backreference: fail unless the group has a value that matches here
+    BackrefSkip,  // the alternative: fail when the group has a value
+    BackrefStep,  // under i: go on consuming while short of the value's length
+    BackrefEnd,   // under i: fail unless exactly the value's length was consumed
+    MarkTie,  // after a capture: take the marking branch when it closed empty at an iteration start
   };
   Kind kind = Kind::RejectEmpty;
   int iterationGroup = 0;  // RejectEmpty, MarkTie
@@ -85,19 +86,13 @@ struct CalloutSite {
 
 struct Translation {
   std::u16string pattern;
-  std::uint32_t options = 0;  // PCRE2 compile options
+  std::uint32_t options = 0;          // PCRE2 compile options
   std::vector<CaptureSlot> captures;  // index = JavaScript group number; [0] unused
   std::vector<CalloutSite> callouts;  // index = callout number
 };
 
 std::expected<Translation, RegexError> translatePattern(const ParsedPattern& parsed,
                                                         const RegexFlags& flags);
-
-struct CaptureSpan {
-  std::size_t begin;
-  std::size_t end;
-  friend bool operator==(const CaptureSpan&, const CaptureSpan&) = default;
-};
 
 // The JavaScript value of a group from a PCRE2 offset vector (pairs of
 // offsets, `pairs` of them valid): nothing when the group took no part in

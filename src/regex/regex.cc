@@ -5,6 +5,7 @@
 
 #include "regex/case_folding.h"
 #include "regex/pattern_parser.h"
+#include "regex/pcre_translation.h"
 #include "text/utf16.h"
 
 namespace quorvix::regex {
@@ -23,8 +24,12 @@ constexpr std::uint32_t kParenNestLimit = 2000;
 
 constexpr std::string_view kBacktrackMessage = "the pattern backtracks too much on this text";
 
-bool isLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isTrail(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isLead(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isTrail(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 bool hasLoneSurrogate(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -157,19 +162,22 @@ int onCallout(pcre2_callout_block* block, void* data) noexcept {
       return closedEmptyHere && start(site.iterationGroup) == position ? 0 : 1;
     }
     case CalloutSite::Kind::BackrefTry: {
-      const auto value = resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
+      const auto value =
+          resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
       if (!value) return 1;
       if (!site.compareText) return 0;
       return firstMismatch(reinterpret_cast<const char16_t*>(block->subject), block->subject_length,
                            position, *value, site.caseless, context.unicode);
     }
     case CalloutSite::Kind::BackrefSkip: {
-      const auto value = resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
+      const auto value =
+          resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
       return value ? 1 : 0;
     }
     case CalloutSite::Kind::BackrefStep:
     case CalloutSite::Kind::BackrefEnd: {
-      const auto value = resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
+      const auto value =
+          resolveCapture(context.translation->captures[site.jsGroup], offsets, pairs);
       const PCRE2_SIZE begin = start(site.startGroup);
       if (!value || begin == PCRE2_UNSET) return 1;
       const PCRE2_SIZE target = begin + (value->end - value->begin);
@@ -218,11 +226,21 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, std::s
   return compile(std::u16string_view(text::toUtf16(pattern)), flags);
 }
 
-const RegexFlags& Regex::flags() const { return compiled_->flags; }
-int Regex::groupCount() const { return compiled_->groupCount; }
-const std::vector<std::string>& Regex::groupNames() const { return compiled_->groupNames; }
-bool Regex::hasNamedGroups() const { return compiled_->hasNamedGroups; }
-const std::u16string& Regex::translatedPattern() const { return compiled_->translation.pattern; }
+const RegexFlags& Regex::flags() const {
+  return compiled_->flags;
+}
+int Regex::groupCount() const {
+  return compiled_->groupCount;
+}
+const std::vector<std::string>& Regex::groupNames() const {
+  return compiled_->groupNames;
+}
+bool Regex::hasNamedGroups() const {
+  return compiled_->hasNamedGroups;
+}
+const std::u16string& Regex::translatedPattern() const {
+  return compiled_->translation.pattern;
+}
 
 std::expected<std::optional<Match>, MatchError> Regex::exec(std::u16string_view subject,
                                                             std::size_t start) const {

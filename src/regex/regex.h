@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/pcre_translation.h"
+#include "regex/capture_span.h"
 #include "regex/regex_error.h"
 #include "regex/regex_flags.h"
 

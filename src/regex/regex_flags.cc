@@ -22,18 +22,35 @@ std::expected<RegexFlags, RegexError> parseRegexFlags(std::string_view letters) 
   for (const char c : letters) {
     bool* flag = nullptr;
     switch (c) {
-      case 'd': flag = &flags.hasIndices; break;
-      case 'g': flag = &flags.global; break;
-      case 'i': flag = &flags.ignoreCase; break;
-      case 'm': flag = &flags.multiline; break;
-      case 's': flag = &flags.dotAll; break;
-      case 'u': flag = &flags.unicode; break;
-      case 'v': flag = &flags.unicodeSets; break;
-      case 'y': flag = &flags.sticky; break;
+      case 'd':
+        flag = &flags.hasIndices;
+        break;
+      case 'g':
+        flag = &flags.global;
+        break;
+      case 'i':
+        flag = &flags.ignoreCase;
+        break;
+      case 'm':
+        flag = &flags.multiline;
+        break;
+      case 's':
+        flag = &flags.dotAll;
+        break;
+      case 'u':
+        flag = &flags.unicode;
+        break;
+      case 'v':
+        flag = &flags.unicodeSets;
+        break;
+      case 'y':
+        flag = &flags.sticky;
+        break;
       default: {
-        const auto printable = static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
-        return std::unexpected(RegexError{
-            printable ? fmt::format("unknown flag '{}'", c) : std::string("unknown flag character")});
+        const auto printable =
+            static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        return std::unexpected(RegexError{printable ? fmt::format("unknown flag '{}'", c)
+                                                    : std::string("unknown flag character")});
       }
     }
     if (*flag) return std::unexpected(RegexError{fmt::format("the flag '{}' is given twice", c)});

@@ -96,8 +96,8 @@ PropertySet fromUnicodeSet(const icu::UnicodeSet& set) {
   PropertySet result;
   std::vector<CharRange> ranges;
   for (int32_t i = 0; i < set.getRangeCount(); ++i) {
-    ranges.push_back({static_cast<char32_t>(set.getRangeStart(i)),
-                      static_cast<char32_t>(set.getRangeEnd(i))});
+    ranges.push_back(
+        {static_cast<char32_t>(set.getRangeStart(i)), static_cast<char32_t>(set.getRangeEnd(i))});
   }
   result.chars = CharSet::fromRanges(std::move(ranges));
   const USet* handle = set.toUSet();
@@ -172,13 +172,16 @@ std::optional<PropertySet> binaryProperty(const std::string& name) {
   for (const BinaryProperty& p : kBinaryProperties) {
     if (!spelledAs(p, name)) continue;
     switch (p.special) {
-      case Special::Any: return PropertySet{CharSet::range(0, kMaxCodePoint), {}};
-      case Special::Ascii: return PropertySet{CharSet::range(0, 0x7F), {}};
+      case Special::Any:
+        return PropertySet{CharSet::range(0, kMaxCodePoint), {}};
+      case Special::Ascii:
+        return PropertySet{CharSet::range(0, 0x7F), {}};
       case Special::Assigned: {
         PropertySet unassigned = intPropertySet(UCHAR_GENERAL_CATEGORY_MASK, U_GC_CN_MASK);
         return PropertySet{unassigned.chars.complemented(kMaxCodePoint), {}};
       }
-      case Special::None: return intPropertySet(p.property, 1);
+      case Special::None:
+        return intPropertySet(p.property, 1);
     }
   }
   return std::nullopt;

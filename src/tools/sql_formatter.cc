@@ -13,17 +13,19 @@ namespace {
 // before the one-word ones, so that "LEFT JOIN" is one line start and its
 // "JOIN" is not broken at again.
 constexpr std::array<std::string_view, 29> kKeywords = {
-    "SELECT",   "FROM",        "WHERE",        "AND",        "OR",          "JOIN",
-    "LEFT JOIN", "RIGHT JOIN", "INNER JOIN",   "ON",         "GROUP BY",    "ORDER BY",
-    "HAVING",   "LIMIT",       "OFFSET",       "INSERT INTO", "VALUES",     "UPDATE",
-    "SET",      "DELETE FROM", "CREATE TABLE", "ALTER TABLE", "DROP TABLE", "UNION",
-    "CASE",     "WHEN",        "THEN",         "ELSE",       "END"};
+    "SELECT",    "FROM",        "WHERE",        "AND",         "OR",         "JOIN",
+    "LEFT JOIN", "RIGHT JOIN",  "INNER JOIN",   "ON",          "GROUP BY",   "ORDER BY",
+    "HAVING",    "LIMIT",       "OFFSET",       "INSERT INTO", "VALUES",     "UPDATE",
+    "SET",       "DELETE FROM", "CREATE TABLE", "ALTER TABLE", "DROP TABLE", "UNION",
+    "CASE",      "WHEN",        "THEN",         "ELSE",        "END"};
 
 bool isWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether `keyword` stands at `pos` as a whole word, in any letter case.
 bool keywordAt(std::string_view text, std::size_t pos, std::string_view keyword) {
@@ -38,7 +40,8 @@ bool keywordAt(std::string_view text, std::size_t pos, std::string_view keyword)
 std::string_view keywordStartingAt(std::string_view text, std::size_t pos) {
   for (const bool compound : {true, false}) {
     for (const std::string_view keyword : kKeywords) {
-      if ((keyword.find(' ') != std::string_view::npos) == compound && keywordAt(text, pos, keyword)) {
+      if ((keyword.find(' ') != std::string_view::npos) == compound &&
+          keywordAt(text, pos, keyword)) {
         return keyword;
       }
     }

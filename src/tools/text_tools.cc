@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "regex/regex.h"
@@ -12,6 +14,8 @@
 namespace quorvix::tools {
 
 namespace {
+
+constexpr std::int64_t kTimeBudgetMs = 1500;
 
 bool isFlag(char c) {
   return c == 'g' || c == 'i' || c == 'm' || c == 's' || c == 'u' || c == 'y';
@@ -67,15 +71,40 @@ std::optional<RegexRequest> readBarForm(std::string_view input) {
   return RegexRequest{input.substr(0, bars), "g", input.substr(bars + 3)};
 }
 
-std::string_view slice(const std::u16string& subject, std::size_t begin, std::size_t end,
+std::string_view slice(std::u16string_view subject, std::size_t begin, std::size_t end,
                        std::string& buffer) {
-  buffer = text::fromUtf16(std::u16string_view(subject).substr(begin, end - begin));
+  buffer = text::fromUtf16(subject.substr(begin, end - begin));
   return buffer;
+}
+
+// "Match N: "text"", and " Groups: " with every group's text when the
+// expression has groups (a group that took no part gives an empty text).
+void appendMatchLine(std::string& out, std::size_t number, std::u16string_view subject,
+                     const regex::Match& match, bool withGroups, std::string& buffer) {
+  if (number > 1) out += '\n';
+  out += fmt::format("Match {}: \"", number);
+  out += slice(subject, match.index, match.end, buffer);
+  out += '"';
+  if (!withGroups) return;
+  out += " Groups: ";
+  for (std::size_t g = 0; g < match.captures.size(); ++g) {
+    if (g > 0) out += ", ";
+    if (const auto& span = match.captures[g]) out += slice(subject, span->begin, span->end, buffer);
+  }
+}
+
+ToolResult matchFailure(const regex::MatchError& error) {
+  if (error.kind == regex::MatchErrorKind::TooMuchBacktracking) {
+    return ToolResult::fail(
+        "The pattern backtracks too much on this text; matching was stopped after about a "
+        "second. Make the repetitions more specific.");
+  }
+  return ToolResult::fail("Regex failed: " + error.message);
 }
 
 }  // namespace
 
-ToolResult regexExecute(std::string_view input, const ToolEnv& /*env*/) {
+ToolResult regexExecute(std::string_view input, const ToolEnv& env) {
   auto request = readSlashForm(input);
   if (!request) request = readBarForm(input);
   if (!request) return ToolResult::fail("Format: /pattern/flags text  or  pattern|||text");
@@ -83,34 +112,24 @@ ToolResult regexExecute(std::string_view input, const ToolEnv& /*env*/) {
   if (!regex) return ToolResult::fail("Invalid regex: " + regex.error().message);
   const std::u16string subject = text::toUtf16(request->text);
   // Lines are written as the matches are found: a large text may have
-  // millions of them.
+  // millions of them. Each search is bounded by the engine's limits; the
+  // whole run, which may take many searches, by the clock.
   regex::Matcher matcher(*regex, subject);
+  const std::int64_t deadline = env.clock.nowMs() + kTimeBudgetMs;
   std::string out;
   std::string buffer;
-  const bool showGroups = regex->groupCount() > 0;
   std::size_t count = 0;
   while (true) {
+    if (count > 0 && env.clock.nowMs() > deadline) {
+      return ToolResult::fail(fmt::format(
+          "Matching was stopped after about a second, at match {}: the pattern takes too long "
+          "on this text.",
+          count));
+    }
     auto next = matcher.next();
-    if (!next) {
-      if (next.error().kind == regex::MatchErrorKind::TooMuchBacktracking) {
-        return ToolResult::fail(
-            "The pattern backtracks too much on this text; matching was stopped after about a "
-            "second. Make the repetitions more specific.");
-      }
-      return ToolResult::fail("Regex failed: " + next.error().message);
-    }
+    if (!next) return matchFailure(next.error());
     if (!*next) break;
-    const regex::Match& match = **next;
-    if (count++ > 0) out += '\n';
-    out += fmt::format("Match {}: \"", count);
-    out += slice(subject, match.index, match.end, buffer);
-    out += '"';
-    if (!showGroups) continue;
-    out += " Groups: ";
-    for (std::size_t g = 0; g < match.captures.size(); ++g) {
-      if (g > 0) out += ", ";
-      if (const auto& span = match.captures[g]) out += slice(subject, span->begin, span->end, buffer);
-    }
+    appendMatchLine(out, ++count, subject, **next, regex->groupCount() > 0, buffer);
   }
   if (count == 0) {
     ToolResult result = ToolResult::ok("No matches");

@@ -16,7 +16,8 @@ namespace quorvix::regex {
 static void PrintTo(const CharSet& set, std::ostream* os) {
   *os << '[';
   for (const CharRange& r : set.ranges()) {
-    *os << std::hex << ' ' << static_cast<unsigned>(r.first) << '-' << static_cast<unsigned>(r.last);
+    *os << std::hex << ' ' << static_cast<unsigned>(r.first) << '-'
+        << static_cast<unsigned>(r.last);
   }
   *os << " ]";
 }
@@ -30,15 +31,28 @@ TEST(CaseFoldingTest, Canonicalize) {
     char32_t canonical;
   };
   const Case kCases[] = {
-      {'a', false, 'A'},          {'A', false, 'A'},          {'a', true, 'a'},
-      {'A', true, 'a'},           {0xE9, false, 0xC9},        {0xC9, true, 0xE9},
+      {'a', false, 'A'},
+      {'A', false, 'A'},
+      {'a', true, 'a'},
+      {'A', true, 'a'},
+      {0xE9, false, 0xC9},
+      {0xC9, true, 0xE9},
       // Without u: no mapping from beyond ASCII into it, none to several units.
-      {0x17F, false, 0x17F},      {0x131, false, 0x131},      {0xDF, false, 0xDF},
-      {0x1F80, false, 0x1F80},    {0x212A, false, 0x212A},
+      {0x17F, false, 0x17F},
+      {0x131, false, 0x131},
+      {0xDF, false, 0xDF},
+      {0x1F80, false, 0x1F80},
+      {0x212A, false, 0x212A},
       // With u: simple case folding.
-      {0x17F, true, 's'},         {0x212A, true, 'k'},        {0xDF, true, 0xDF},
-      {0x1E9E, true, 0xDF},       {0x3C2, false, 0x3A3},      {0x3C2, true, 0x3C3},
-      {0x10400, true, 0x10428},   {0x10400, false, 0x10400},  {0xD800, false, 0xD800},
+      {0x17F, true, 's'},
+      {0x212A, true, 'k'},
+      {0xDF, true, 0xDF},
+      {0x1E9E, true, 0xDF},
+      {0x3C2, false, 0x3A3},
+      {0x3C2, true, 0x3C3},
+      {0x10400, true, 0x10428},
+      {0x10400, false, 0x10400},
+      {0xD800, false, 0xD800},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));
@@ -53,11 +67,13 @@ TEST(CaseFoldingTest, CloseOverCase) {
   EXPECT_EQ(closeOverCase(CharSet::of(0x3C3), false),
             CharSet::fromRanges({{0x3A3, 0x3A3}, {0x3C2, 0x3C3}}));
   EXPECT_EQ(closeOverCase(CharSet::of('1'), true), CharSet::of('1'));
-  EXPECT_EQ(canonicalPreimage(CharSet::fromRanges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}), true),
+  EXPECT_EQ(canonicalPreimage(CharSet::fromRanges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}),
+                              true),
             CharSet::fromRanges({{0x17F, 0x17F}, {0x212A, 0x212A}}));
   EXPECT_EQ(canonicalPreimage(CharSet::fromRanges({{'a', 'z'}}), true),
             CharSet::fromRanges({{'A', 'Z'}, {0x17F, 0x17F}, {0x212A, 0x212A}}));
-  EXPECT_EQ(canonicalPreimage(CharSet::fromRanges({{'A', 'Z'}}), false), CharSet::fromRanges({{'a', 'z'}}));
+  EXPECT_EQ(canonicalPreimage(CharSet::fromRanges({{'A', 'Z'}}), false),
+            CharSet::fromRanges({{'a', 'z'}}));
 }
 
 // Characters assigned in ICU's Unicode version and not surrogates: the others
@@ -91,8 +107,8 @@ void compareClassesWithNode(bool unicode, char32_t last) {
     for (const CharRange& r : closed.ranges()) {
       for (char32_t m = r.first; m <= r.last; ++m) candidates.push_back(m);
     }
-    for (const UChar32 other : {u_toupper(c), u_tolower(c), u_totitle(c),
-                                u_foldCase(c, U_FOLD_CASE_DEFAULT)}) {
+    for (const UChar32 other :
+         {u_toupper(c), u_tolower(c), u_totitle(c), u_foldCase(c, U_FOLD_CASE_DEFAULT)}) {
       const auto o = static_cast<char32_t>(other);
       if (!closed.contains(o)) candidates.push_back(o);
     }
@@ -114,8 +130,10 @@ void compareClassesWithNode(bool unicode, char32_t last) {
   const std::string flags = unicode ? "iu" : "i";
   const auto answers = testing::runNodeOnStrings(
       "(() => { const cs = [...s]; const re = new RegExp('^[' + cs[0].replace(/[\\\\\\]^-]/, "
-      "'\\\\$&') + ']$', '" + flags + "'); return cs.slice(1).filter(m => re.test(m)).join(''); "
-      "})()",
+      "'\\\\$&') + ']$', '" +
+          flags +
+          "'); return cs.slice(1).filter(m => re.test(m)).join(''); "
+          "})()",
       inputs);
   ASSERT_EQ(answers.size(), inputs.size());
   int differences = 0;
@@ -130,9 +148,13 @@ void compareClassesWithNode(bool unicode, char32_t last) {
   EXPECT_EQ(differences, 0);
 }
 
-TEST(CaseFoldingTest, CodeUnitClassesAgreeWithNode) { compareClassesWithNode(false, 0xFFFF); }
+TEST(CaseFoldingTest, CodeUnitClassesAgreeWithNode) {
+  compareClassesWithNode(false, 0xFFFF);
+}
 
-TEST(CaseFoldingTest, CodePointClassesAgreeWithNode) { compareClassesWithNode(true, 0x1FFFF); }
+TEST(CaseFoldingTest, CodePointClassesAgreeWithNode) {
+  compareClassesWithNode(true, 0x1FFFF);
+}
 
 }  // namespace
 }  // namespace quorvix::regex

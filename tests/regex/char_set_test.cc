@@ -11,7 +11,8 @@ namespace quorvix::regex {
 static void PrintTo(const CharSet& set, std::ostream* os) {
   *os << '[';
   for (const CharRange& r : set.ranges()) {
-    *os << std::hex << ' ' << static_cast<unsigned>(r.first) << '-' << static_cast<unsigned>(r.last);
+    *os << std::hex << ' ' << static_cast<unsigned>(r.first) << '-'
+        << static_cast<unsigned>(r.last);
   }
   *os << " ]";
 }
@@ -21,7 +22,9 @@ static void PrintTo(const CharRange& r, std::ostream* os) {
 
 namespace {
 
-CharSet set(std::vector<CharRange> ranges) { return CharSet::fromRanges(std::move(ranges)); }
+CharSet set(std::vector<CharRange> ranges) {
+  return CharSet::fromRanges(std::move(ranges));
+}
 
 TEST(CharSetTest, FromRangesSortsAndMerges) {
   struct Case {

@@ -31,7 +31,8 @@ TEST(PcreTranslationTest, RefusesWhatPcre2CannotExpress) {
       {"(a)(?<=\\1)", "a backreference inside a lookbehind is not supported"},
       {"(?<=x.+)", "a lookbehind must match text of bounded length"},
       {"(?<=([ab])+)", "a capturing group inside a repeated part of a lookbehind is not supported"},
-      {"(?:b(?=(a)?))+", "a capturing group inside a lookaround that a repetition may skip is not supported"},
+      {"(?:b(?=(a)?))+",
+       "a capturing group inside a lookaround that a repetition may skip is not supported"},
       {"a{70000}", "a repetition count above 65535 is not supported"},
       {"(?:a?){300}(b)", ""},
       {"(?:(a?)){300}", "a group that may match nothing is repeated too many times"},
@@ -52,7 +53,8 @@ TEST(PcreTranslationTest, AcceptsLookbehindsItCanSpellOut) {
   for (const std::string pattern : {"(?<=a+b)", "(?<=\\d{1,3})", "(?<=(?:\\$|USD ))", "(?<=.*x)",
                                     "(?<=(a)|(bc))", "(?<=[\\q{ab}c])"}) {
     SCOPED_TRACE(pattern);
-    const auto translation = translate(pattern, pattern.find("\\q") != std::string::npos ? "v" : "");
+    const auto translation =
+        translate(pattern, pattern.find("\\q") != std::string::npos ? "v" : "");
     EXPECT_TRUE(translation.has_value()) << translation.error().message;
   }
 }

@@ -22,6 +22,128 @@ using text::fromUtf16;
 using text::toUtf16;
 
 // ---------------------------------------------------------------------------
+// The interface itself.
+
+Match exec(const Regex& regex, std::u16string_view subject, std::size_t start) {
+  auto result = regex.exec(subject, start);
+  EXPECT_TRUE(result.has_value());
+  EXPECT_TRUE(result && result->has_value());
+  return result && *result ? **result : Match{};
+}
+
+TEST(RegexTest, ExecStartsAtTheGivenIndex) {
+  const auto regex = Regex::compile(u"a(b)?", "");
+  ASSERT_TRUE(regex);
+  const Match first = exec(*regex, u"xabxa", 0);
+  EXPECT_EQ(first.index, 1u);
+  EXPECT_EQ(first.end, 3u);
+  ASSERT_EQ(first.captures.size(), 1u);
+  EXPECT_EQ(first.captures[0], (CaptureSpan{2, 3}));
+  const Match second = exec(*regex, u"xabxa", 2);
+  EXPECT_EQ(second.index, 4u);
+  EXPECT_EQ(second.captures[0], std::nullopt);
+  EXPECT_EQ(regex->exec(u"xabxa", 5)->has_value(), false);
+  EXPECT_EQ(regex->exec(u"xabxa", 6)->has_value(), false);
+}
+
+TEST(RegexTest, StickyMatchesOnlyAtTheIndex) {
+  const auto regex = Regex::compile(u"a", "y");
+  ASSERT_TRUE(regex);
+  EXPECT_FALSE(regex->exec(u"ba", 0)->has_value());
+  EXPECT_EQ(exec(*regex, u"ba", 1).index, 1u);
+}
+
+TEST(RegexTest, UnicodeModeWorksOnCodePoints) {
+  const auto regex = Regex::compile(u".", "u");
+  ASSERT_TRUE(regex);
+  // An index inside a surrogate pair stands for the pair.
+  const Match inside = exec(*regex, u"😀x", 1);
+  EXPECT_EQ(inside.index, 0u);
+  EXPECT_EQ(inside.end, 2u);
+  EXPECT_EQ(advanceIndex(u"😀x", 0, true), 2u);
+  EXPECT_EQ(advanceIndex(u"😀x", 0, false), 1u);
+  EXPECT_EQ(advanceIndex(u"😀x", 2, true), 3u);
+  // A lone surrogate is refused rather than matched differently from
+  // JavaScript; without u it is an ordinary code unit.
+  const std::u16string lone = u"a\xD800";
+  const auto refused = regex->exec(lone, 0);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, MatchErrorKind::IllFormedSubject);
+  const auto plain = Regex::compile(u"\\ud800", "");
+  EXPECT_EQ(exec(*plain, lone, 0).index, 1u);
+}
+
+TEST(RegexTest, ReportsTooMuchBacktracking) {
+  const auto regex = Regex::compile(u"(a|aa)+$", "");
+  ASSERT_TRUE(regex);
+  const std::u16string subject = std::u16string(50, u'a') + u"b";
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = regex->exec(subject, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, MatchErrorKind::TooMuchBacktracking);
+  // The same with the callouts that repeated groups with captures need.
+  const auto withCallouts = Regex::compile(u"^((a)|\\2a)*?$", "");
+  ASSERT_TRUE(withCallouts);
+  const auto limited = withCallouts->exec(std::u16string(40, u'a') + u"!", 0);
+  ASSERT_FALSE(limited.has_value());
+  EXPECT_EQ(limited.error().kind, MatchErrorKind::TooMuchBacktracking);
+}
+
+TEST(RegexTest, DescribesItself) {
+  const auto regex = Regex::compile("(?<y>\\d+)-(\\d+)", "gi");
+  ASSERT_TRUE(regex);
+  EXPECT_EQ(regex->groupCount(), 2);
+  EXPECT_EQ(regex->groupNames(), (std::vector<std::string>{"y", ""}));
+  EXPECT_TRUE(regex->hasNamedGroups());
+  EXPECT_EQ(regex->flags().letters(), "gi");
+  EXPECT_FALSE(Regex::compile("(a)", "")->hasNamedGroups());
+  EXPECT_EQ(Regex::compile("a", "gg").error().message, "the flag 'g' is given twice");
+}
+
+TEST(RegexTest, MatchAllAndTest) {
+  const auto regex = Regex::compile(u"\\d+", "");
+  ASSERT_TRUE(regex);
+  const auto all = matchAll(*regex, u"a1b22c333");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[2].index, 6u);
+  EXPECT_EQ(*test(*regex, u"abc"), false);
+  EXPECT_EQ(*test(*regex, u"ab5"), true);
+}
+
+// Where V8 (node 20) departs from ECMA-262, Regex follows the standard. These
+// cases are kept out of the comparison with node.
+TEST(RegexTest, FollowsEcma262WhereV8DoesNot) {
+  struct Case {
+    std::u16string pattern;
+    std::string flags;
+    std::u16string subject;
+    std::vector<std::pair<std::size_t, std::size_t>> matches;
+  };
+  const Case kCases[] = {
+      // RegExpBuiltinExec advances by code points under u: no match starts
+      // between the halves of a pair (V8 reports an empty match at 1).
+      {u"(?<!a)", "u", u"😀", {{0, 0}, {2, 2}}},
+      {u"\\B", "u", u"-😀", {{0, 0}, {1, 1}, {3, 3}}},
+      // A negated class inside a repeated group under v (V8 lets [^a]
+      // match "a" here).
+      {u"^(?:[^a].){1,}", "v", u"ab", {}},
+      {u"(?:[^a]_){0,2}", "v", u"s_", {{0, 2}, {2, 2}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(fromUtf16(c.pattern));
+    const auto regex = Regex::compile(c.pattern, c.flags);
+    ASSERT_TRUE(regex);
+    const auto all = matchAll(*regex, c.subject);
+    ASSERT_TRUE(all);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const Match& m : *all) spans.emplace_back(m.index, m.end);
+    EXPECT_EQ(spans, c.matches);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Differential test: the same pattern, flags and subject through node and
 // through Regex, compared on every match of the global iteration (positions,
 // captures, named groups) and, where a replacement is given, on
@@ -108,15 +230,15 @@ std::string ourAnswer(const Case& c) {
 
 // Constructs PCRE2 cannot express and that Regex refuses on purpose.
 bool isDeliberateRefusal(const std::string& answer) {
-  return answer.starts_with("E:") &&
-         (answer.find("not supported") != std::string::npos ||
-          answer.find("bounded length") != std::string::npos ||
-          answer.find("one fixed length") != std::string::npos);
+  return answer.starts_with("E:") && (answer.find("not supported") != std::string::npos ||
+                                      answer.find("bounded length") != std::string::npos ||
+                                      answer.find("one fixed length") != std::string::npos);
 }
 
 // The case in one line, line breaks shown as escapes.
 std::string describe(const Case& c) {
-  std::string out = "/" + fromUtf16(c.pattern) + "/" + c.flags + " on \"" + fromUtf16(c.subject) + "\"";
+  std::string out =
+      "/" + fromUtf16(c.pattern) + "/" + c.flags + " on \"" + fromUtf16(c.subject) + "\"";
   std::string escaped;
   for (const char ch : out) {
     if (ch == '\n') {
@@ -139,8 +261,8 @@ std::string withoutMidPairMatches(const std::string& answer, const Case& c) {
     return answer;
   }
   const auto midPair = [&](std::size_t i) {
-    return i > 0 && i < c.subject.size() && c.subject[i - 1] >= 0xD800 && c.subject[i - 1] <= 0xDBFF &&
-           c.subject[i] >= 0xDC00 && c.subject[i] <= 0xDFFF;
+    return i > 0 && i < c.subject.size() && c.subject[i - 1] >= 0xD800 &&
+           c.subject[i - 1] <= 0xDBFF && c.subject[i] >= 0xDC00 && c.subject[i] <= 0xDFFF;
   };
   std::string out = "C";
   bool removed = false;
@@ -220,7 +342,8 @@ std::vector<Case> handPicked() {
       {u"abc", "", u"xabcabc"},
       {u"a.c", "", u"abc a\nc a\rc a\u2028c a\u2029c a\u0085c"},
       {u"a.c", "s", u"a\nc a\rc"},
-      {u"\\x41\\u0042\\u{43}", "", u"ABC ABuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"},
+      {u"\\x41\\u0042\\u{43}", "",
+       u"ABC ABuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"},
       {u"\\u{43}", "", u"u{43} " + std::u16string(43, u'u')},
       {u"\\u{1F600}", "u", u"x\U0001F600"},
       {u"\\ud83d\\ude00", "u", u"x\U0001F600"},
@@ -362,9 +485,9 @@ std::vector<Case> handPicked() {
       {u"(?:|b)*", "", u"b"},
       {u"(a?)*", "", u""},
       {u"(a?)+", "", u""},
-      {u"(a??)+", "", u"a"},
-      {u"(?:a??)+", "", u"a"},
-      {u"(?:a??){1,3}", "", u"a"},
+      {u"(a?\?)+", "", u"a"},
+      {u"(?:a?\?)+", "", u"a"},
+      {u"(?:a?\?){1,3}", "", u"a"},
       {u"(a?){2,3}", "", u"a"},
       {u"(a?){2}", "", u"a"},
       {u"^(?:()|b){2}$", "", u"b"},
@@ -598,7 +721,8 @@ class PatternGenerator {
     return alternation(3);
   }
   std::u16string subject() {
-    static constexpr char16_t kAlphabet[] = u"aabbcAB_1 -\n\r\u00e9\u212a\u017fs\u00df\u03a3\u03c2K";
+    static constexpr char16_t kAlphabet[] =
+        u"aabbcAB_1 -\n\r\u00e9\u212a\u017fs\u00df\u03a3\u03c2K";
     std::u16string text;
     const int length = pick(12);
     for (int i = 0; i < length; ++i) text += kAlphabet[pick(sizeof(kAlphabet) / 2 - 1)];
@@ -606,7 +730,8 @@ class PatternGenerator {
     return text;
   }
   std::string flags() {
-    static constexpr const char* kFlags[] = {"", "", "i", "m", "s", "u", "y", "iu", "im", "su", "v", "iv"};
+    static constexpr const char* kFlags[] = {"",  "",   "i",  "m",  "s", "u",
+                                             "y", "iu", "im", "su", "v", "iv"};
     return kFlags[pick(std::size(kFlags))];
   }
 
@@ -629,17 +754,19 @@ class PatternGenerator {
   std::u16string term(int depth, bool bounded) {
     std::u16string atom = this->atom(depth);
     if (atom.empty()) return atom;
-    static constexpr const char16_t* kQuantifiers[] = {u"{2}", u"{0,2}", u"?",  u"??", u"{2,3}?",
+    static constexpr const char16_t* kQuantifiers[] = {u"{2}", u"{0,2}", u"?",    u"??", u"{2,3}?",
                                                        u"*",   u"+",     u"{1,}", u"*?", u"+?"};
     if (pick(3) == 0) atom += kQuantifiers[pick(bounded ? 5 : std::size(kQuantifiers))];
     return atom;
   }
   std::u16string atom(int depth) {
     static constexpr const char16_t* kAtoms[] = {
-        u"a", u"b", u"c", u"A", u".", u"\\d", u"\\w", u"\\s", u"\\W", u"[ab]", u"[^a]",
-        u"[a-c]", u"\u00e9", u"k", u"\\b", u"\\B", u"^", u"$", u"-", u"_", u"\\n",
-        u"\\p{L}", u"\\P{Lu}", u"[\\p{L}--[a-z]]", u"[\\q{ab|c}]", u"\\u0041", u"\\x61",
-        u"\u212a", u"\u017f", u"\u00df", u"\u03c3", u"[^\\W]", u"\\cJ", u"[\\s\\d]", u"s"};
+        u"a",           u"b",       u"c",     u"A",        u".",       u"\\d",
+        u"\\w",         u"\\s",     u"\\W",   u"[ab]",     u"[^a]",    u"[a-c]",
+        u"\u00e9",      u"k",       u"\\b",   u"\\B",      u"^",       u"$",
+        u"-",           u"_",       u"\\n",   u"\\p{L}",   u"\\P{Lu}", u"[\\p{L}--[a-z]]",
+        u"[\\q{ab|c}]", u"\\u0041", u"\\x61", u"\u212a",   u"\u017f",  u"\u00df",
+        u"\u03c3",      u"[^\\W]",  u"\\cJ",  u"[\\s\\d]", u"s"};
     const int choice = depth > 0 ? pick(16) : 0;
     switch (choice) {
       case 1:

@@ -76,11 +76,12 @@ TEST(UnicodePropertyTest, Members) {
 // Every spelling ICU knows for the general categories, the scripts and the
 // binary properties, each asked of node as \p{...} under u.
 TEST(UnicodePropertyTest, AcceptsTheNamesNodeAccepts) {
-  std::vector<std::string> names = {"Any", "ASCII", "Assigned", "any", "ascii", "L&", "Lu ",
-                                    "RGI_Emoji", "Basic_Emoji"};
+  std::vector<std::string> names = {"Any", "ASCII", "Assigned",  "any",        "ascii",
+                                    "L&",  "Lu ",   "RGI_Emoji", "Basic_Emoji"};
   const auto addValueNames = [&](UProperty property, int32_t value, const std::string& prefix) {
     for (int choice = 0; choice < 5; ++choice) {
-      const char* name = u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice));
+      const char* name =
+          u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice));
       if (name != nullptr) names.push_back(prefix + name);
     }
   };
@@ -105,12 +106,14 @@ TEST(UnicodePropertyTest, AcceptsTheNamesNodeAccepts) {
     }
   }
   const auto answers = testing::runNodeOnStrings(
-      "(() => { try { new RegExp('\\\\p{' + s + '}', 'u'); return 'yes'; } catch (e) { return 'no'; } "
+      "(() => { try { new RegExp('\\\\p{' + s + '}', 'u'); return 'yes'; } catch (e) { return "
+      "'no'; } "
       "})()",
       names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_EQ(lookupUnicodeProperty(text::toUtf16(names[i]), false).has_value(), answers[i] == "yes");
+    EXPECT_EQ(lookupUnicodeProperty(text::toUtf16(names[i]), false).has_value(),
+              answers[i] == "yes");
   }
 }
 
@@ -120,11 +123,13 @@ TEST(UnicodePropertyTest, AcceptsTheNamesNodeAccepts) {
 // versions widened for characters already assigned, such as Alphabetic in
 // Unicode 16, are not among them.)
 TEST(UnicodePropertyTest, MembersAgreeWithNode) {
-  const std::vector<std::string> properties = {"L", "Lu", "Nd", "P", "sc=Greek", "scx=Deva",
-                                               "Hex_Digit", "White_Space", "Emoji", "ID_Start"};
+  const std::vector<std::string> properties = {"L",        "Lu",       "Nd",        "P",
+                                               "sc=Greek", "scx=Deva", "Hex_Digit", "White_Space",
+                                               "Emoji",    "ID_Start"};
   std::u16string sample;
   for (char32_t c = 0; c < 0x20000; c += 3) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED) continue;
+    if ((c >= 0xD800 && c <= 0xDFFF) || u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED)
+      continue;
     if (c >= 0x10000) {
       sample += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       sample += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

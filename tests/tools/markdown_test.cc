@@ -86,9 +86,9 @@ constexpr std::string_view kNodeMarkdown = R"JS(s.trim()
   .replace(/^> (.+)$/gm, '<blockquote>$1</blockquote>'))JS";
 
 TEST_F(MarkdownTest, AgreesWithNodeOnRandomDocuments) {
-  const std::string pieces[] = {"# ", "## ", "### ", "- ", "1. ", "> ", "---", "**", "*", "`",
-                                "[", "](", ")", "\n", "\n\n", "\r\n", "word", " ", "é",
-                                "\u2028", "$1", "<i>", "😀", "\t", "12"};
+  const std::string pieces[] = {"# ", "## ",    "### ", "- ",  "1. ", "> ",   "---",  "**",   "*",
+                                "`",  "[",      "](",   ")",   "\n",  "\n\n", "\r\n", "word", " ",
+                                "é",  "\u2028", "$1",   "<i>", "😀",   "\t",   "12"};
   std::mt19937 random(11);
   std::vector<std::string> documents;
   for (int i = 0; i < 400; ++i) {

@@ -111,16 +111,32 @@ TEST_F(TextToolsTest, RegexStopsCatastrophicBacktracking) {
   EXPECT_NE(result.error.find("backtracks too much"), std::string::npos) << result.error;
 }
 
+// A clock that moves on by a tenth of a second each time it is read.
+class TickingClock final : public Clock {
+ public:
+  std::int64_t nowMs() const override { return now_ += 100; }
+
+ private:
+  mutable std::int64_t now_ = 0;
+};
+
+TEST_F(TextToolsTest, RegexStopsARunThatTakesTooLong) {
+  TickingClock clock;
+  const ToolResult result = regexExecute("/a/g " + std::string(100, 'a'), ToolEnv{clock, random_});
+  EXPECT_FALSE(result.success);
+  EXPECT_TRUE(result.error.starts_with("Matching was stopped after about a second, at match 16:"))
+      << result.error;
+}
+
 TEST_F(TextToolsTest, RegexDetection) {
   struct Case {
     std::string text;
     bool detected;
   };
   const Case kCases[] = {
-      {"/\\d+/g 123", true},    {"  /a/ x", true},      {"/a/\nx", true},
-      {"/a/gimsuy\tx", true},   {"/usr/bin/ls -la", false}, {"/a/ ", false},
-      {"/a/x y", false},        {"a/b/ c", false},      {"/a\n/ b", false},
-      {"//\u00a0x", true},
+      {"/\\d+/g 123", true},      {"  /a/ x", true},   {"/a/\nx", true},  {"/a/gimsuy\tx", true},
+      {"/usr/bin/ls -la", false}, {"/a/ ", false},     {"/a/x y", false}, {"a/b/ c", false},
+      {"/a\n/ b", false},         {"//\u00a0x", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -164,15 +180,15 @@ constexpr std::string_view kNodeRegexTool = R"JS((() => {
 
 TEST_F(TextToolsTest, RegexAgreesWithNode) {
   std::vector<std::string> inputs = {
-      "/a/b/g x a/b a",  "/a/ /b/ c",       "/x/g \n\n x",    "/x/g\n\nx",     "a||||b",
-      "x|||a|||x",       "/(a)|b/g ab",     "/\\bw/gi We w",  "/é/i É é",      "/[/]/ a/b",
-      "/a/m\u2028a",     "/a/\u3000a",      "/a/  ",          "/a/gimsuy a",   "/a/v a",
-      "//g a",           "/(?<n>.)\\k<n>/ aab", "/$/gm a\nb",   "/\\// a/b/",    "/a/g\ta\tb",
+      "/a/b/g x a/b a", "/a/ /b/ c",           "/x/g \n\n x",   "/x/g\n\nx",   "a||||b",
+      "x|||a|||x",      "/(a)|b/g ab",         "/\\bw/gi We w", "/é/i É é",    "/[/]/ a/b",
+      "/a/m\u2028a",    "/a/\u3000a",          "/a/  ",         "/a/gimsuy a", "/a/v a",
+      "//g a",          "/(?<n>.)\\k<n>/ aab", "/$/gm a\nb",    "/\\// a/b/",  "/a/g\ta\tb",
   };
   // Generated lines: random slashes, bars, flags and blanks.
   std::mt19937 random(7);
-  const std::string pieces[] = {"/", "a", "b", "|||", " ", "\n", "g", "i", "y", "(", ")", "*",
-                                "\\d", "1", "é", "?", "."};
+  const std::string pieces[] = {"/", "a", "b", "|||", " ", "\n", "g", "i", "y",
+                                "(", ")", "*", "\\d", "1", "é",  "?", "."};
   for (int i = 0; i < 300; ++i) {
     std::string line = random() % 2 ? "/" : "";
     const int length = 2 + static_cast<int>(random() % 10);
