@@ -10,6 +10,8 @@
 #include "tools/generators.h"
 #include "tools/json_tools.h"
 #include "tools/jwt.h"
+#include "tools/markdown.h"
+#include "tools/sql_formatter.h"
 #include "tools/text_tools.h"
 #include "tools/time_tools.h"
 
@@ -51,8 +53,8 @@ const std::vector<Tool>& table() {
        {"url", "encode", "decode", "percent", "uri", "query"}, Category::Encoding,
        tools::urlExecute, tools::urlDetect},
       {"regex", "Regex Tester", "Test regex patterns against text",
-       {"regex", "regexp", "pattern", "match", "test"}, Category::Formatting, notAvailable,
-       tools::regexDetect},
+       {"regex", "regexp", "pattern", "match", "test"}, Category::Formatting,
+       tools::regexExecute, tools::regexDetect, pure<tools::regexExplain>},
       {"hash", "Hash Generator", "Generate MD5, SHA-1, SHA-256, SHA-512 hashes",
        {"hash", "sha", "sha256", "sha512", "sha1", "md5", "checksum"}, Category::Security,
        tools::hashExecute},
@@ -71,12 +73,13 @@ const std::vector<Tool>& table() {
        tools::htmlEscapeExecute},
       {"sql", "SQL Formatter", "Format SQL queries",
        {"sql", "format", "query", "select", "insert", "database"}, Category::Formatting,
-       notAvailable},
+       tools::sqlExecute},
       {"cron", "Cron Parser", "Parse and explain cron expressions",
        {"cron", "schedule", "crontab", "job", "timer"}, Category::Time, tools::cronExecute,
        tools::cronDetect, pure<tools::cronExplain>},
       {"diff", "Diff Checker", "Compare two texts and show differences",
-       {"diff", "compare", "difference", "changes"}, Category::Formatting, notAvailable},
+       {"diff", "compare", "difference", "changes"}, Category::Formatting,
+       tools::diffExecute},
       {"color", "Color Converter", "Convert between HEX, RGB, and HSL",
        {"color", "hex", "rgb", "hsl", "convert", "css"}, Category::Utilities, tools::colorExecute,
        tools::colorDetect},
@@ -96,7 +99,8 @@ const std::vector<Tool>& table() {
        {"xml", "json", "convert", "parse", "soap"}, Category::Encoding, notAvailable,
        tools::xmlJsonDetect},
       {"markdown", "Markdown Preview", "Preview rendered Markdown",
-       {"markdown", "md", "preview", "render", "readme"}, Category::Formatting, notAvailable},
+       {"markdown", "md", "preview", "render", "readme"}, Category::Formatting,
+       tools::markdownExecute},
       {"urlparse", "URL Parser", "Break a URL into components",
        {"url", "parse", "query", "params", "host", "path", "protocol"}, Category::Utilities,
        tools::urlParseExecute, tools::urlParseDetect},

@@ -37,7 +37,7 @@ TEST(ToolRegistry, HoldsTheTwentyThreeToolsInOrder) {
   }
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(detectors, 12);
-  EXPECT_EQ(explainers, 4);  // regex explains once its tool lands
+  EXPECT_EQ(explainers, 5);
 }
 
 TEST(ToolRegistry, GetToolIsExactAndCaseSensitive) {
