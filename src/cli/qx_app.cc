@@ -2,13 +2,22 @@
 
 #include <fmt/format.h>
 
+#include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/qx_options.h"
 #include "cli/result_json.h"
+#include "data/alias_store.h"
+#include "data/data_file.h"
+#include "data/stored_keys.h"
+#include "engine/alias_commands.h"
+#include "engine/chain.h"
 #include "engine/command_engine.h"
 #include "engine/slash_command.h"
 #include "engine/tool_registry.h"
+#include "text/trim.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
 #include "tools/pending_digest.h"
@@ -22,39 +31,91 @@ using tools::ToolResult;
 struct Answer {
   ToolResult result;
   std::string toolId;
+  std::vector<engine::ChainStep> steps;
 };
+
+// A line and where standard input stands in it.
+struct AssembledLine {
+  std::string text;
+  // Offset and length of each copy of standard input that a "-" put in.
+  std::vector<std::pair<std::size_t, std::size_t>> inputs;
+};
+
+// Repairs ill-formed UTF-8 piece by piece, so that the input's places move
+// with it. Only a line that needs repair pays for this.
+void repairLine(AssembledLine& line) {
+  if (text::isValidUtf8(line.text)) return;
+  AssembledLine repaired;
+  std::size_t done = 0;
+  const auto take = [&](std::size_t end) {
+    repaired.text += text::repairUtf8(line.text.substr(done, end - done));
+    done = end;
+  };
+  for (const auto& [start, length] : line.inputs) {
+    take(start);
+    const std::size_t repairedStart = repaired.text.size();
+    take(start + length);
+    repaired.inputs.emplace_back(repairedStart, repaired.text.size() - repairedStart);
+  }
+  take(line.text.size());
+  line = std::move(repaired);
+}
 
 // The line is the words joined by single spaces, each "-" standing for the
 // whole standard input; with no words it is standard input itself. Standard
 // input is read straight into the line, since it may be very large.
-std::string assembleLine(const std::vector<std::string>& words, StandardStreams& io) {
-  std::string line;
+AssembledLine assembleLine(const std::vector<std::string>& words, StandardStreams& io) {
+  AssembledLine line;
+  std::string& text = line.text;
   std::size_t inputStart = 0;
   std::size_t inputLength = std::string::npos;
   const auto appendInput = [&] {
     if (inputLength != std::string::npos) {
-      line.append(line, inputStart, inputLength);
+      text.append(text, inputStart, inputLength);
       return;
     }
-    inputStart = line.size();
-    io.readInput(line);
+    inputStart = text.size();
+    io.readInput(text);
     // A pipe's last line feed belongs to the pipe, not to the line.
-    if (line.size() > inputStart && line.back() == '\n') line.pop_back();
-    inputLength = line.size() - inputStart;
+    if (text.size() > inputStart && text.back() == '\n') text.pop_back();
+    inputLength = text.size() - inputStart;
   };
   if (words.empty()) {
     appendInput();
-    return line;
-  }
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) line += ' ';
-    if (words[i] == "-") {
-      appendInput();
-    } else {
-      line += words[i];
+  } else {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) text += ' ';
+      if (words[i] == "-") {
+        const std::size_t start = text.size();
+        appendInput();
+        line.inputs.emplace_back(start, text.size() - start);
+      } else {
+        text += words[i];
+      }
     }
   }
+  repairLine(line);
   return line;
+}
+
+// Chain steps cut only at the separators typed in the words: a ">" or "|"
+// inside text read for a "-" is data (a JSON document, markup), never a
+// separator. A line that is all standard input is cut like a pasted line.
+std::vector<std::string_view> typedChainSteps(const AssembledLine& line) {
+  const std::string_view text = line.text;
+  std::vector<std::string_view> steps;
+  std::size_t pieceStart = 0;
+  std::size_t nextInput = 0;
+  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+    while (nextInput < line.inputs.size() && pos == line.inputs[nextInput].first) {
+      pos += line.inputs[nextInput++].second;  // over the input: it is data
+    }
+    if (pos < text.size() && text[pos] != '>' && text[pos] != '|') continue;
+    const std::string_view piece = text::trim(text.substr(pieceStart, pos - pieceStart));
+    if (!piece.empty()) steps.push_back(piece);
+    pieceStart = pos + 1;
+  }
+  return steps;
 }
 
 // The slash-command defaults of the launcher without its clipboard: "now"
@@ -65,16 +126,69 @@ std::string_view defaultArgument(std::string_view toolId) {
   return {};
 }
 
-Answer runLine(const std::string& line, const engine::CommandEngine& engine) {
-  if (const auto slash = engine::parseSlashCommand(line)) {
-    if (slash->id == engine::kAliasCommandId || slash->id == engine::kAliasesCommandId) {
-      return {ToolResult::fail("Aliases are not available yet."), {}};
+constexpr std::string_view kAliasKeys[] = {data::kAliasesKey};
+
+// The user's aliases, read once without opening the data file for writing;
+// a missing or unreadable file has none.
+std::vector<engine::Alias> readAliases(const QxData& stored) {
+  if (!stored.path || !stored.disk) return {};
+  const data::StoredKeys keys = data::readStoredKeys(*stored.disk, *stored.path, kAliasKeys);
+  const auto found = keys.find(data::kAliasesKey);
+  return data::aliasesFromJson(found == keys.end() ? nullptr : &found->second);
+}
+
+ToolResult defineAlias(std::string_view argument, const QxData& stored, const tools::ToolEnv& env) {
+  const auto definition = engine::parseAliasDefinition(argument);
+  if (!definition) return engine::aliasUsageResult();
+  if (!stored.path) return ToolResult::fail("Could not save the alias: " + stored.path.error());
+  if (!stored.disk) return ToolResult::fail("Could not save the alias: no disk");
+
+  using Saved = std::expected<std::vector<engine::Alias>, std::string>;
+  std::promise<Saved> saved;
+  auto written = saved.get_future();
+  {
+    data::DataFile file(stored.disk, *stored.path, env.clock);
+    data::saveAlias(file, env.random, *definition,
+                    [&saved](Saved result) { saved.set_value(std::move(result)); });
+    if (const Saved result = written.get(); !result) {
+      return ToolResult::fail("Could not save the alias: " + result.error());
+    }
+  }
+  return engine::aliasCreatedResult(*definition);
+}
+
+// The chain's final result counts as a tool's answer unless the chain
+// stopped on a step that named no tool.
+std::string chainToolId(const engine::ChainRun& chain) {
+  if (chain.steps.empty()) return {};
+  const ToolResult& last = chain.steps.back().result;
+  if (!chain.finalResult.success && last.success) return {};
+  return chain.steps.back().toolId;
+}
+
+// Slash commands first, then chains, then the line as the engine reads it,
+// as the launcher runs a line on Enter.
+Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const QxData& stored) {
+  if (const auto slash = engine::parseSlashCommand(line.text)) {
+    if (slash->id == engine::kAliasCommandId) {
+      return {defineAlias(slash->arg, stored, engine.env()), {}, {}};
+    }
+    if (slash->id == engine::kAliasesCommandId) {
+      return {engine::aliasListResult(readAliases(stored)), {}, {}};
     }
     const std::string_view arg = slash->arg.empty() ? defaultArgument(slash->id) : slash->arg;
-    return {engine.runTool(slash->id, arg), slash->id};
+    return {engine.runTool(slash->id, arg), slash->id, {}};
   }
-  auto run = engine.run(line);
-  return {std::move(run.result), run.tool != nullptr ? std::string(run.tool->id) : std::string()};
+  if (const auto steps = typedChainSteps(line); steps.size() >= 2) {
+    auto chain = engine::runChainSteps(engine, steps);
+    if (!chain) return {ToolResult::fail(std::move(chain.error())), {}, {}};
+    std::string toolId = chainToolId(*chain);
+    return {std::move(chain->finalResult), std::move(toolId), std::move(chain->steps)};
+  }
+  engine.setAliasMap(engine::buildAliasMap(readAliases(stored)));
+  auto run = engine.run(line.text);
+  return {
+      std::move(run.result), run.tool != nullptr ? std::string(run.tool->id) : std::string(), {}};
 }
 
 // Text that leaves the process carries no lone surrogates.
@@ -107,7 +221,8 @@ int listTools(StandardStreams& io) {
 
 }  // namespace
 
-int runQx(std::span<const std::string_view> args, StandardStreams& io, const tools::ToolEnv& env) {
+int runQx(std::span<const std::string_view> args, StandardStreams& io, const tools::ToolEnv& env,
+          const QxData& data) {
   const QxOptions options = parseQxOptions(args);
   if (!options.usageError.empty()) {
     io.writeErr(fmt::format("qx: {}\nTry 'qx --help' for more information.\n", options.usageError));
@@ -127,9 +242,9 @@ int runQx(std::span<const std::string_view> args, StandardStreams& io, const too
     return kExitUsage;
   }
 
-  const std::string line = text::repairUtf8(assembleLine(options.words, io));
-  const engine::CommandEngine engine(env);
-  Answer answer = runLine(line, engine);
+  const AssembledLine line = assembleLine(options.words, io);
+  engine::CommandEngine engine(env);
+  Answer answer = runLine(line, engine, data);
   // A pending digest is finished before anything is printed.
   if (tools::isPending(answer.result)) {
     auto completed = tools::completePending(answer.result);
@@ -138,7 +253,7 @@ int runQx(std::span<const std::string_view> args, StandardStreams& io, const too
   const ToolResult& result = answer.result;
 
   if (options.json) {
-    io.writeOut(resultToJson(result, answer.toolId));
+    io.writeOut(resultToJson(result, answer.toolId, answer.steps));
     io.writeOut("\n");
   } else if (result.success) {
     writeText(io, true, options.copy ? result.copyText() : result.output.view());

@@ -25,7 +25,8 @@ QxOptions parseQxOptions(std::span<const std::string_view> args) {
     } else if (arg == "--version" || arg == "-V") {
       options.version = true;
     } else {
-      options.usageError = fmt::format("unknown option '{}' (use -- before a line that begins with -)", arg);
+      options.usageError =
+          fmt::format("unknown option '{}' (use -- before a line that begins with -)", arg);
       return options;
     }
   }
@@ -48,6 +49,9 @@ Examples:
   qx /url 'a b'              run a slash command
   qx json - < data.json      pretty-print a file
   xclip -o | qx              let the tools recognise the content
+  qx 'b64 hello | url'       chain tools: each step runs on the one before
+  qx '/alias j = json'       define an alias, shared with the launcher
+  qx /aliases                list the aliases you defined
 
 Options:
   -c, --copy     print the copy text instead of the output
@@ -55,6 +59,9 @@ Options:
       --list     list the tools, one per line: id and name
   -h, --help     show this help
   -V, --version  show the version
+
+Aliases live in the launcher's data file,
+$XDG_DATA_HOME/ai.quorvix.mac/quorvix.json (~/.local/share by default).
 
 Exit status: 0 for a successful result, 1 for a failed one, 2 for bad usage.
 )";

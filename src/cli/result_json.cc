@@ -6,36 +6,75 @@ namespace quorvix::cli {
 
 namespace {
 
-void appendMember(std::string& out, std::string_view key, std::string_view value) {
-  out += ",\n  ";
-  json::appendJsonString(out, key);
-  out += ": ";
-  json::appendJsonString(out, value);
+// Members of one object at one depth of indentation.
+class ObjectWriter {
+ public:
+  ObjectWriter(std::string& out, std::size_t depth) : out_(out), depth_(depth) { out_ += '{'; }
+
+  void name(std::string_view key) {
+    out_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    out_.append(2 * (depth_ + 1), ' ');
+    json::appendJsonString(out_, key);
+    out_ += ": ";
+  }
+  void text(std::string_view key, std::string_view value) {
+    name(key);
+    json::appendJsonString(out_, value);
+  }
+  void close() {
+    out_ += '\n';
+    out_.append(2 * depth_, ' ');
+    out_ += '}';
+  }
+
+ private:
+  std::string& out_;
+  std::size_t depth_;
+  bool first_ = true;
+};
+
+void appendResultMembers(ObjectWriter& object, std::string& out, std::size_t depth,
+                         const tools::ToolResult& result) {
+  object.name("success");
+  out += result.success ? "true" : "false";
+  object.text("output", result.output);
+  if (!result.success) object.text("error", result.error);
+  if (result.copyValue) object.text("copyValue", *result.copyValue);
+  if (!result.meta.empty()) {
+    object.name("meta");
+    ObjectWriter meta(out, depth + 1);
+    for (const auto& [key, value] : result.meta) meta.text(key, value);
+    meta.close();
+  }
 }
 
 }  // namespace
 
-std::string resultToJson(const tools::ToolResult& result, std::string_view toolId) {
+std::string resultToJson(const tools::ToolResult& result, std::string_view toolId,
+                         std::span<const engine::ChainStep> steps) {
   std::string out;
   out.reserve(result.output.size() + (result.copyValue ? result.copyValue->size() : 0) + 256);
-  out += result.success ? "{\n  \"success\": true" : "{\n  \"success\": false";
-  appendMember(out, "output", result.output);
-  if (!result.success) appendMember(out, "error", result.error);
-  if (result.copyValue) appendMember(out, "copyValue", *result.copyValue);
-  if (!result.meta.empty()) {
-    out += ",\n  \"meta\": {";
-    bool first = true;
-    for (const auto& [key, value] : result.meta) {
-      out += first ? "\n    " : ",\n    ";
-      first = false;
-      json::appendJsonString(out, key);
-      out += ": ";
-      json::appendJsonString(out, value);
+  ObjectWriter object(out, 0);
+  appendResultMembers(object, out, 0, result);
+  if (!toolId.empty()) object.text("toolId", toolId);
+  if (!steps.empty()) {
+    object.name("steps");
+    out += '[';
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      out += i == 0 ? "\n    " : ",\n    ";
+      ObjectWriter step(out, 2);
+      step.text("toolId", steps[i].toolId);
+      step.text("input", steps[i].input);
+      step.name("result");
+      ObjectWriter stepResult(out, 3);
+      appendResultMembers(stepResult, out, 3, steps[i].result);
+      stepResult.close();
+      step.close();
     }
-    out += "\n  }";
+    out += "\n  ]";
   }
-  if (!toolId.empty()) appendMember(out, "toolId", toolId);
-  out += "\n}";
+  object.close();
   return out;
 }
 

@@ -1,0 +1,89 @@
+#include "data/clipboard_watcher.h"
+
+#include <algorithm>
+
+#include "data/record_id.h"
+#include "engine/tool_registry.h"
+#include "text/utf16.h"
+
+namespace quorvix::data {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{1000};
+
+// The stored cut of a copied text. A cut through a surrogate pair drops the
+// pair's first half rather than keeping half a character.
+std::string storedText(const std::string& copied) {
+  std::string text = text::utf16Prefix(copied, kClipboardTextUnits);
+  const std::size_t size = text.size();
+  if (size >= 3 && static_cast<unsigned char>(text[size - 3]) == 0xED &&
+      static_cast<unsigned char>(text[size - 2]) >= 0xA0) {
+    text.resize(size - 3);
+  }
+  return text;
+}
+
+}  // namespace
+
+struct ClipboardWatcher::State {
+  tools::ToolEnv env;
+  std::vector<ClipboardEntry> entries;
+  std::string lastSeen;
+  std::uint64_t nextListenerId = 0;
+  std::vector<std::pair<std::uint64_t, Listener>> listeners;
+
+  void record(std::optional<std::string> copied) {
+    if (!copied || copied->empty() || *copied == lastSeen) return;
+    lastSeen = std::move(*copied);
+    const tools::Tool* detected = engine::detectTool(lastSeen);
+    ClipboardEntry entry{newRecordId(env.random), storedText(lastSeen),
+                         detected ? std::optional(std::string(detected->id)) : std::nullopt,
+                         env.clock.nowMs()};
+    entries.insert(entries.begin(), std::move(entry));
+    if (entries.size() > kClipboardHistoryLimit) entries.resize(kClipboardHistoryLimit);
+    // A listener may subscribe or unsubscribe while being told.
+    const auto listeners = this->listeners;
+    for (const auto& [id, listener] : listeners) listener(entries);
+  }
+};
+
+ClipboardWatcher::ClipboardWatcher(Loop& loop, Clipboard& clipboard, tools::ToolEnv env)
+    : loop_(loop), clipboard_(clipboard), state_(std::make_shared<State>(State{env})) {}
+
+ClipboardWatcher::~ClipboardWatcher() {
+  if (timer_) loop_.cancelTimer(*timer_);
+}
+
+void ClipboardWatcher::start() {
+  if (timer_) return;
+  timer_ = loop_.startRepeatingTimer(kPollInterval, [this] { poll(); });
+  poll();
+}
+
+std::function<void()> ClipboardWatcher::subscribe(Listener listener) {
+  const std::uint64_t id = state_->nextListenerId++;
+  state_->listeners.emplace_back(id, std::move(listener));
+  return [weak = std::weak_ptr<State>(state_), id] {
+    if (const auto state = weak.lock()) {
+      std::erase_if(state->listeners, [id](const auto& entry) { return entry.first == id; });
+    }
+  };
+}
+
+void ClipboardWatcher::poll() {
+  // The read may complete on another thread; the recording is one step on
+  // the loop's thread, so two reads of the same text cannot both record it.
+  clipboard_.readText(
+      [weak = std::weak_ptr<State>(state_), &loop = loop_](std::optional<std::string> copied) {
+        loop.post([weak, copied = std::move(copied)]() mutable {
+          if (const auto state = weak.lock()) state->record(std::move(copied));
+        });
+      });
+}
+
+const std::vector<ClipboardEntry>& ClipboardWatcher::entries() const {
+  return state_->entries;
+}
+
+}  // namespace quorvix::data

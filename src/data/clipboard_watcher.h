@@ -1,0 +1,63 @@
+#pragma once
+
+// The last 20 texts copied anywhere, newest first, kept in memory only. The
+// clipboard is polled once a second; each new text is recorded with the
+// tool that would recognise it, and the listeners get a copy of the list.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/clipboard.h"
+#include "data/loop.h"
+#include "tools/tool.h"
+
+namespace quorvix::data {
+
+inline constexpr std::size_t kClipboardHistoryLimit = 20;
+inline constexpr std::size_t kClipboardTextUnits = 2000;
+
+struct ClipboardEntry {
+  std::string id;
+  std::string text;  // the first 2000 UTF-16 code units of the copied text
+  std::optional<std::string> detectedTool;
+  std::int64_t timestamp = 0;  // ms since the Unix epoch
+
+  friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
+};
+
+class ClipboardWatcher {
+ public:
+  using Listener = std::function<void(std::vector<ClipboardEntry>)>;
+
+  // Everything runs on `loop`'s thread; `env` gives the ids and the times.
+  // The loop, the clipboard and `env`'s clock and random source must outlive
+  // the watcher and its pending reads.
+  ClipboardWatcher(Loop& loop, Clipboard& clipboard, tools::ToolEnv env);
+  ~ClipboardWatcher();
+  ClipboardWatcher(const ClipboardWatcher&) = delete;
+  ClipboardWatcher& operator=(const ClipboardWatcher&) = delete;
+
+  // Polls now and then every 1000 ms; a second start does nothing.
+  void start();
+  // The listener is called at each change, not at once. The answer removes
+  // this registration.
+  std::function<void()> subscribe(Listener listener);
+  // One poll: a read of the clipboard, recorded when it completes.
+  void poll();
+
+  const std::vector<ClipboardEntry>& entries() const;
+
+ private:
+  struct State;
+
+  Loop& loop_;
+  Clipboard& clipboard_;
+  std::shared_ptr<State> state_;
+  std::optional<Loop::TimerId> timer_;
+};
+
+}  // namespace quorvix::data

@@ -1,0 +1,259 @@
+#include "data/data_file.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <future>
+
+#include "data/data_file_text.h"
+
+namespace quorvix::data {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+DataFile::DataFile(std::shared_ptr<DiskInterface> disk, std::string path, const tools::Clock& clock)
+    : disk_(std::move(disk)),
+      path_(std::move(path)),
+      folder_(folderOf(path_)),
+      lockPath_(path_ + ".lock"),
+      clock_(clock),
+      writer_([this] { run(); }) {}
+
+DataFile::~DataFile() {
+  {
+    const std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_one();
+  writer_.join();
+}
+
+void DataFile::whenLoaded(std::function<void()> done) {
+  enqueue({.notify = std::move(done)});
+}
+
+KeyValue DataFile::readKey(std::string_view key) const {
+  const std::lock_guard lock(valuesMutex_);
+  const auto found = values_.find(key);
+  if (found == values_.end()) return nullptr;
+  return found->second;
+}
+
+void DataFile::writeKey(std::string key, json::JsonValue value, DataDone done) {
+  updateKey(
+      std::move(key),
+      [value = std::move(value)](json::JsonValue& current) mutable -> DataResult {
+        current = std::move(value);
+        return {};
+      },
+      std::move(done));
+}
+
+void DataFile::updateKey(std::string key, KeyUpdate update, DataDone done) {
+  enqueue({.key = std::move(key), .update = std::move(update), .done = std::move(done)});
+}
+
+DataResult DataFile::flush() {
+  std::promise<DataResult> saved;
+  auto result = saved.get_future();
+  enqueue({.done = [&saved](DataResult outcome) { saved.set_value(std::move(outcome)); }});
+  return result.get();
+}
+
+void DataFile::enqueue(Task task) {
+  {
+    const std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(task));
+  }
+  queueChanged_.notify_one();
+}
+
+void DataFile::run() {
+  load();
+  while (true) {
+    std::vector<Task> batch;
+    {
+      std::unique_lock lock(queueMutex_);
+      queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      batch.swap(queue_);
+    }
+    process(batch);
+  }
+  // The save at exit: anything an earlier save failed to write.
+  std::vector<Task> last(1);
+  last.front().done = [](DataResult) {};
+  process(last);
+}
+
+void DataFile::load() {
+  auto content = disk_->readFile(path_);
+  if (!content) return;  // missing or unreadable: start empty; the first save sets it aside
+  auto members = readDataFileText(std::move(content->bytes));
+  if (!members) return;
+  {
+    const std::lock_guard lock(valuesMutex_);
+    for (auto& [key, value] : *members) {
+      values_[key] = std::make_shared<json::JsonValue>(std::move(value));
+    }
+  }
+  knownStamp_ = content->stamp;
+}
+
+void DataFile::process(std::vector<Task>& batch) {
+  bool changes = false;
+  bool flushes = false;
+  for (const Task& task : batch) {
+    changes = changes || static_cast<bool>(task.update);
+    flushes = flushes || (!task.update && task.done);
+  }
+
+  DataResult diskResult;
+  std::unique_ptr<DiskLock> fileLock;
+  const bool touchesDisk = changes || (flushes && !unsaved_.empty());
+  if (touchesDisk) {
+    diskResult = disk_->makeDirectories(folder_);
+    if (diskResult) {
+      auto locked = disk_->lockFile(lockPath_);
+      if (locked) {
+        fileLock = std::move(*locked);
+        diskResult = refreshFromDisk();
+      } else {
+        diskResult = std::unexpected(std::move(locked.error()));
+      }
+    }
+  }
+
+  std::vector<DataResult> outcomes(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (batch[i].update) outcomes[i] = apply(batch[i]);
+  }
+  if (diskResult && !unsaved_.empty()) diskResult = save();
+  fileLock.reset();
+
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Task& task = batch[i];
+    if (task.notify) task.notify();
+    if (!task.done) continue;
+    task.done(outcomes[i] ? diskResult : outcomes[i]);
+  }
+}
+
+DataResult DataFile::apply(const Task& task) {
+  std::shared_ptr<json::JsonValue> shared;
+  {
+    const std::lock_guard lock(valuesMutex_);
+    auto found = values_.find(task.key);
+    if (found == values_.end()) {
+      json::JsonValue value;
+      DataResult changed = task.update(value);
+      if (!changed) return changed;
+      values_.emplace(task.key, std::make_shared<json::JsonValue>(std::move(value)));
+      unsaved_.insert(task.key);
+      return {};
+    }
+    // Readers take their references under this lock, so a value that the map
+    // alone holds has no reader and can be changed in place: a long list
+    // gains an element without being copied.
+    if (found->second.use_count() == 1) {
+      // Pairs with the release of the last reader's reference, so that its
+      // reads come before these writes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      DataResult changed = task.update(*found->second);
+      if (changed) unsaved_.insert(task.key);
+      return changed;
+    }
+    shared = found->second;
+  }
+  // A reader still holds the value: change a copy, made outside the lock.
+  auto copy = std::make_shared<json::JsonValue>(*shared);
+  shared.reset();
+  DataResult changed = task.update(*copy);
+  if (!changed) return changed;
+  {
+    const std::lock_guard lock(valuesMutex_);
+    values_[task.key] = std::move(copy);
+  }
+  unsaved_.insert(task.key);
+  return {};
+}
+
+DataResult DataFile::refreshFromDisk() {
+  auto stamp = disk_->stat(path_);
+  if (!stamp) return std::unexpected(std::move(stamp.error()));
+  if (!*stamp) {
+    knownStamp_.reset();
+    return {};
+  }
+  if (knownStamp_ == **stamp) return {};
+
+  auto content = disk_->readFile(path_);
+  if (!content) {
+    if (content.error().missing) {
+      knownStamp_.reset();
+      return {};
+    }
+    return setAside();
+  }
+  const FileStamp readStamp = content->stamp;
+  auto members = readDataFileText(std::move(content->bytes));
+  if (!members) return setAside();
+  {
+    const std::lock_guard lock(valuesMutex_);
+    for (auto& [key, value] : *members) {
+      if (unsaved_.contains(key)) continue;
+      values_[key] = std::make_shared<json::JsonValue>(std::move(value));
+    }
+  }
+  knownStamp_ = readStamp;
+  return {};
+}
+
+// The user's file is never overwritten unread: a file that cannot be read or
+// parsed moves out of the way first, and the save fails if it cannot.
+DataResult DataFile::setAside() {
+  const std::string base = fmt::format("{}.corrupt-{}", path_, clock_.nowMs());
+  std::string name = base;
+  for (int attempt = 1;; ++attempt) {
+    auto existing = disk_->stat(name);
+    if (!existing) return std::unexpected(std::move(existing.error()));
+    if (!*existing) break;
+    name = fmt::format("{}-{}", base, attempt);
+  }
+  auto renamed = disk_->renameFile(path_, name);
+  if (!renamed) return renamed;
+  knownStamp_.reset();
+  return {};
+}
+
+DataResult DataFile::save() {
+  std::vector<StoredMember> members;
+  {
+    const std::lock_guard lock(valuesMutex_);
+    members.reserve(values_.size());
+    for (const auto& [key, value] : values_) members.emplace_back(key, value);
+  }
+  // Serialised outside the lock, as it is written: only this thread changes
+  // values.
+  auto replaced = disk_->replaceFile(
+      path_, [&members](const ContentSink& sink) { writeDataFileText(std::move(members), sink); });
+  if (!replaced) return replaced;
+  unsaved_.clear();
+  auto stamp = disk_->stat(path_);
+  knownStamp_ = stamp && *stamp ? std::optional(**stamp) : std::nullopt;
+  return {};
+}
+
+std::shared_ptr<DataFile> openDataFile(std::shared_ptr<DiskInterface> disk, std::string path,
+                                       const tools::Clock& clock) {
+  return std::make_shared<DataFile>(std::move(disk), std::move(path), clock);
+}
+
+}  // namespace quorvix::data

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvix::data {
+
+inline constexpr std::string_view kAppFolderName = "ai.quorvix.mac";
+inline constexpr std::string_view kDataFileName = "quorvix.json";
+
+// Reads one environment variable; nothing when it is unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// $XDG_DATA_HOME/ai.quorvix.mac/quorvix.json, where an unset, empty or
+// relative XDG_DATA_HOME stands for ~/.local/share. Fails without a home.
+std::expected<std::string, std::string> dataFilePath(const EnvironmentLookup& environment);
+
+// The process environment.
+std::optional<std::string> processEnvironment(std::string_view name);
+
+}  // namespace quorvix::data

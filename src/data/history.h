@@ -1,0 +1,48 @@
+#pragma once
+
+// The history of runs under the key `history`: newest first, at most 200.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_file.h"
+#include "text/shared_text.h"
+#include "tools/tool.h"
+
+namespace quorvix::data {
+
+inline constexpr std::string_view kHistoryKey = "history";
+inline constexpr std::size_t kHistoryLimit = 200;
+
+struct HistoryEntry {
+  std::string id;
+  std::int64_t timestamp = 0;  // ms since the Unix epoch
+  text::SharedText command;
+  std::string toolId;
+  tools::ToolResult result;
+};
+
+// What a run hands over; the id and the time are given on recording.
+struct HistoryRun {
+  text::SharedText command;
+  std::string toolId;
+  tools::ToolResult result;
+};
+
+// Prepends the run with a new id and the current time and keeps the newest
+// 200. The caller's thread only builds the record; the list is changed on
+// the data file's writer thread.
+void addHistoryEntry(DataFile& file, const tools::ToolEnv& env, HistoryRun run, DataDone done = {});
+
+// The newest `limit` entries; records that are not history entries are
+// skipped, and a value that is not a list reads as empty.
+std::vector<HistoryEntry> listHistory(const DataFile& file,
+                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+void clearHistory(DataFile& file, DataDone done = {});
+
+}  // namespace quorvix::data

@@ -1,0 +1,49 @@
+#pragma once
+
+// Chains: a line of steps joined by ">" or "|", each step running on the
+// copy text of the one before. The first step carries the data; later steps
+// are bare tool ids. Chains never consult aliases.
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/command_engine.h"
+#include "text/shared_text.h"
+#include "tools/tool.h"
+
+namespace quorvix::engine {
+
+struct ChainStep {
+  std::string toolId;
+  text::SharedText input;
+  tools::ToolResult result;
+};
+
+struct ChainRun {
+  // The steps that ran, a failing one included; empty when the chain failed
+  // before any tool ran.
+  std::vector<ChainStep> steps;
+  // The last step's result, or the failure that stopped the chain.
+  tools::ToolResult finalResult;
+};
+
+// At least two non-empty pieces between separators (a ">" or "|" with the
+// white space around it). Markup and "|||" pass too; only a slash command
+// hands such text to a tool whole.
+bool isChain(std::string_view line);
+
+// The steps of a line: the pieces between separators, trimmed, empty ones
+// dropped.
+std::vector<std::string_view> splitChain(std::string_view line);
+
+// Runs the chain. A pending hash step is completed before its digest text is
+// handed on; the run fails as a whole only when that completion does.
+std::expected<ChainRun, std::string> runChain(const CommandEngine& engine, std::string_view line);
+// The same over steps already cut (trimmed and non-empty).
+std::expected<ChainRun, std::string> runChainSteps(const CommandEngine& engine,
+                                                   std::span<const std::string_view> steps);
+
+}  // namespace quorvix::engine

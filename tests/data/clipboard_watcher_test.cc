@@ -1,0 +1,153 @@
+#include "data/clipboard_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "data/completion.h"
+#include "data/virtual_loop.h"
+#include "text/utf16.h"
+
+namespace quorvix::data {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::string_view kToken = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln";
+
+class FakeClipboard final : public Clipboard {
+ public:
+  std::optional<std::string> text;
+  int reads = 0;
+  bool fromOtherThread = false;
+
+  void readText(ReadDone done) override {
+    ++reads;
+    if (!fromOtherThread) {
+      done(text);
+      return;
+    }
+    std::thread([done = std::move(done), copy = text] { done(copy); }).join();
+  }
+};
+
+class ClipboardWatcherTest : public ::testing::Test {
+ protected:
+  VirtualLoop loop_;
+  FakeClipboard clipboard_;
+  tools::FixedClock clock_{1700000000000};
+  CountingRandom random_;
+  ClipboardWatcher watcher_{loop_, clipboard_, {clock_, random_}};
+
+  // Puts the text on the clipboard and lets one poll see it.
+  void copy(std::optional<std::string> text) {
+    clipboard_.text = std::move(text);
+    loop_.advance(milliseconds(1000));
+  }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& entry : watcher_.entries()) out.push_back(entry.text);
+    return out;
+  }
+};
+
+TEST_F(ClipboardWatcherTest, RecordsTheStartTextAtOnceAndPollsEverySecond) {
+  clipboard_.text = "first";
+  watcher_.start();
+  loop_.runPending();
+  ASSERT_EQ(texts(), (std::vector<std::string>{"first"}));
+  const ClipboardEntry& entry = watcher_.entries().front();
+  EXPECT_EQ(entry.id, "00010203-0405-4607-8809-0a0b0c0d0e0f");
+  EXPECT_EQ(entry.timestamp, 1700000000000);
+  EXPECT_EQ(entry.detectedTool, std::nullopt);
+
+  watcher_.start();  // neither a second timer nor a poll
+  EXPECT_EQ(clipboard_.reads, 1);
+  EXPECT_EQ(loop_.armedTimers(), 1u);
+  loop_.advance(milliseconds(999));
+  EXPECT_EQ(clipboard_.reads, 1);
+  loop_.advance(milliseconds(1));
+  EXPECT_EQ(clipboard_.reads, 2);
+}
+
+TEST_F(ClipboardWatcherTest, RecordsEachChangeOnceNewestFirst) {
+  watcher_.start();
+  struct Step {
+    std::optional<std::string> clipboard;
+    std::vector<std::string> texts;
+  };
+  const Step steps[] = {
+      {std::nullopt, {}},  // no text at all (an image)
+      {"", {}},           {"A", {"A"}},           {"A", {"A"}},
+      {"B", {"B", "A"}},  {"", {"B", "A"}},  // clearing keeps B as the last seen text
+      {"B", {"B", "A"}},  {"A", {"A", "B", "A"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.clipboard.value_or("(none)"));
+    copy(step.clipboard);
+    EXPECT_EQ(texts(), step.texts);
+  }
+}
+
+TEST_F(ClipboardWatcherTest, KeepsTwentyEntriesOfAtMost2000Units) {
+  watcher_.start();
+  for (int i = 0; i < 21; ++i) copy("text " + std::to_string(i));
+  ASSERT_EQ(watcher_.entries().size(), 20u);
+  EXPECT_EQ(texts().front(), "text 20");
+  EXPECT_EQ(texts().back(), "text 1");
+
+  const std::string longText(5000, 'x');
+  copy(longText);
+  copy(longText);
+  EXPECT_EQ(texts().front(), std::string(2000, 'x'));
+  EXPECT_EQ(texts()[1], "text 20");
+
+  // A cut through a surrogate pair drops the pair's first half.
+  copy(std::string(1999, 'y') + "😀z");
+  EXPECT_EQ(texts().front(), std::string(1999, 'y'));
+  copy(std::string(1998, 'y') + "😀z");
+  EXPECT_EQ(text::utf16Length(texts().front()), 2000u);
+}
+
+TEST_F(ClipboardWatcherTest, DetectsTheWholeCopiedText) {
+  watcher_.start();
+  copy(std::string(kToken));
+  EXPECT_EQ(watcher_.entries().front().detectedTool, "jwt");
+  copy("just some prose");
+  EXPECT_EQ(watcher_.entries().front().detectedTool, std::nullopt);
+}
+
+TEST_F(ClipboardWatcherTest, ListenersGetCopiesInSubscriptionOrderUntilRemoved) {
+  std::string log;
+  std::vector<ClipboardEntry> kept;
+  const auto removeFirst = watcher_.subscribe([&](std::vector<ClipboardEntry> entries) {
+    log += "1:" + std::to_string(entries.size()) + " ";
+    entries.clear();  // the listener's own copy
+  });
+  watcher_.subscribe([&](std::vector<ClipboardEntry> entries) {
+    log += "2:" + std::to_string(entries.size()) + " ";
+    kept = std::move(entries);
+  });
+  EXPECT_EQ(log, "");
+  watcher_.start();
+  copy("A");
+  EXPECT_EQ(log, "1:1 2:1 ");
+  removeFirst();
+  copy("B");
+  EXPECT_EQ(log, "1:1 2:1 2:2 ");
+  EXPECT_EQ(kept, watcher_.entries());
+}
+
+TEST_F(ClipboardWatcherTest, ReadsCompletingOnAnotherThreadRecordOnTheLoop) {
+  clipboard_.fromOtherThread = true;
+  clipboard_.text = "A";
+  watcher_.poll();
+  watcher_.poll();
+  EXPECT_TRUE(watcher_.entries().empty());
+  loop_.runPending();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"A"}));
+}
+
+}  // namespace
+}  // namespace quorvix::data

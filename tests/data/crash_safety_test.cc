@@ -1,0 +1,127 @@
+// A writer killed at any moment leaves a file that parses and that holds
+// every change whose save had completed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "data/data_file.h"
+#include "data/data_file_text.h"
+#include "data/real_disk.h"
+#include "support/node_oracle.h"
+
+namespace quorvix::data {
+namespace {
+
+constexpr int kKills = 1000;
+constexpr int kMaxWritesPerChild = 1000;
+// How long a writer runs after it has started, at most.
+constexpr int kLongestLifeUs = 2000;
+
+// Child `child` says it has started (0), then writes its key again and again
+// and reports each value whose save completed. It never returns.
+[[noreturn]] void writeUntilKilled(const std::string& path, int child, int report) {
+  const tools::SystemClock clock;
+  DataFile file(std::make_shared<RealDisk>(), path, clock);
+  const std::string key = "child" + std::to_string(child);
+  for (int value = 0; value <= kMaxWritesPerChild; ++value) {
+    if (value > 0) {
+      std::promise<bool> saved;
+      file.writeKey(key, value, [&saved](DataResult r) { saved.set_value(r.has_value()); });
+      if (!saved.get_future().get()) _exit(2);
+    }
+    if (write(report, &value, sizeof value) != sizeof value) _exit(3);
+  }
+  _exit(0);
+}
+
+// A folder in memory when there is one: a kill tests the order of write and
+// rename, which a disk's sync time would only slow down to a few saves.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    std::string pattern =
+        std::filesystem::is_directory("/dev/shm")
+            ? std::string("/dev/shm/quorvix-crash-XXXXXX")
+            : (std::filesystem::temp_directory_path() / "quorvix-crash-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~MemoryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
+  const MemoryFolder home;
+  const std::string path = home.file("ai.quorvix.mac/quorvix.json");
+  std::mt19937 random(20240701);
+  std::uniform_int_distribution<int> lifeUs(0, kLongestLifeUs);
+  std::map<std::string, int> committed;  // key -> last value reported on disk
+  int childrenThatCommitted = 0;
+
+  for (int child = 0; child < kKills; ++child) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      writeUntilKilled(path, child, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    int value = -1;
+    // Killed once it is busy writing, wherever it is in a save.
+    if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+      std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "child " << child << " failed with status " << status;
+
+    while (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+      committed["child" + std::to_string(child)] = value;
+    }
+    close(pipeFds[0]);
+    if (committed.contains("child" + std::to_string(child))) ++childrenThatCommitted;
+
+    if (!std::filesystem::exists(path)) {
+      ASSERT_TRUE(committed.empty()) << "the file vanished after child " << child;
+      continue;
+    }
+    const auto members = readDataFileText(testing::readFile(path));
+    ASSERT_TRUE(members) << "unparsable after child " << child << ": " << members.error();
+    std::map<std::string, int> stored;
+    for (const auto& [key, stored_value] : *members) {
+      stored[key] = static_cast<int>(stored_value.asNumber());
+    }
+    for (const auto& [key, value] : committed) {
+      ASSERT_TRUE(stored.contains(key)) << key << " lost after child " << child;
+      ASSERT_GE(stored[key], value) << key << " went back after child " << child;
+    }
+  }
+  // The kills must have struck writers that were saving, not only ones
+  // still starting.
+  EXPECT_GT(childrenThatCommitted, kKills / 10);
+  for (const auto& entry : std::filesystem::directory_iterator(home.file("ai.quorvix.mac"))) {
+    EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace quorvix::data
