@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up: `qx --version` and `qx 'b64 hello'` as whole processes, next to
-# `jq -n 1` as the peer, averaged over many runs.
+# `jq -n 1` as the peer and `true` as the floor (starting any process from
+# the shell), averaged over many runs.
 set -euo pipefail
 BUILD=${1:-build}
 QX=$BUILD/src/cli/qx
@@ -19,5 +20,7 @@ per_run_ms() {
 version=$(per_run_ms "$QX" --version)
 b64=$(per_run_ms "$QX" 'b64 hello')
 jqrun=$(per_run_ms jq -n 1)
-printf '%-22s %8s ms per run\n' "qx --version" "$version" "qx 'b64 hello'" "$b64" "jq -n 1" "$jqrun"
+floor=$(per_run_ms /bin/true)
+printf '%-22s %8s ms per run\n' "qx --version" "$version" "qx 'b64 hello'" "$b64" "jq -n 1" "$jqrun" \
+  "true (floor)" "$floor"
 awk -v a="$jqrun" -v b="$b64" 'BEGIN { printf "ratio jq/qx(\x27b64 hello\x27): %.2f\n", a / b }'
