@@ -29,12 +29,6 @@ std::optional<std::string> pure(std::string_view input, const ToolEnv& /*env*/) 
   return explain(input);
 }
 
-// Tools whose own work has not landed yet answer this, so that the registry,
-// search and detection are complete from the start.
-ToolResult notAvailable(std::string_view /*input*/, const ToolEnv& /*env*/) {
-  return ToolResult::fail("This tool is not available yet.");
-}
-
 const std::vector<Tool>& table() {
   static const std::vector<Tool> kTools = {
       {"jwt", "JWT Decoder", "Decode and inspect JWT tokens",
@@ -59,7 +53,8 @@ const std::vector<Tool>& table() {
        {"hash", "sha", "sha256", "sha512", "sha1", "md5", "checksum"}, Category::Security,
        tools::hashExecute},
       {"yamljson", "YAML ↔ JSON", "Convert between YAML and JSON",
-       {"yaml", "json", "convert", "yml", "config"}, Category::Encoding, notAvailable},
+       {"yaml", "json", "convert", "yml", "config"}, Category::Encoding,
+       tools::yamlJsonExecute},
       {"curl-fetch", "cURL → Fetch", "Convert cURL commands to fetch",
        {"curl", "fetch", "convert", "request", "http"}, Category::Utilities,
        tools::curlFetchExecute, tools::curlFetchDetect},
@@ -95,10 +90,10 @@ const std::vector<Tool>& table() {
        tools::timezoneExecute},
       {"csvjson", "CSV ↔ JSON", "Convert between CSV and JSON",
        {"csv", "json", "convert", "table", "data", "spreadsheet"}, Category::Encoding,
-       notAvailable},
+       tools::csvJsonExecute},
       {"xmljson", "XML → JSON", "Convert XML to JSON",
-       {"xml", "json", "convert", "parse", "soap"}, Category::Encoding, notAvailable,
-       tools::xmlJsonDetect},
+       {"xml", "json", "convert", "parse", "soap"}, Category::Encoding,
+       tools::xmlJsonExecute, tools::xmlJsonDetect},
       {"markdown", "Markdown Preview", "Preview rendered Markdown",
        {"markdown", "md", "preview", "render", "readme"}, Category::Formatting,
        tools::markdownExecute},

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The data converters at scale.
+#   csvjson and yamljson, both directions, on ~50 MB inputs, against node
+#   running the same conversions (converters_peer.js);
+#   xmljson on ~5, 25 and 50 MB documents, to show that its time grows
+#   linearly with the input.
+#
+# Usage: bench/converters_bench.sh [BUILD_DIR] [RUNS]
+#   BUILD_DIR defaults to build, RUNS to 3.
+#
+# The inputs are generated once into bench/out/ (git-ignored) by
+# converters_gen.js. The tools run through qx (`qx TOOL -`) when qx knows
+# them; otherwise through converters_driver.cc, built here against the
+# build's libraries. Every csvjson and yamljson output is first checked byte
+# for byte against node's; then the medians of the wall time, the CPU time
+# (user + system) and the peak memory are printed, with the ratio node/ours.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-$root/build}
+runs=${2:-3}
+out=$here/out
+qx=$build/src/cli/qx
+
+for tool in node /usr/bin/time; do
+  command -v "$tool" > /dev/null || { echo "converters_bench: $tool is missing" >&2; exit 2; }
+done
+
+mkdir -p "$out"
+generate() {
+  local kind=$1 megabytes=$2 file=$3
+  if [ ! -s "$file" ]; then
+    echo "Generating $file ..."
+    node "$here/converters_gen.js" "$kind" "$file" "$megabytes"
+  fi
+}
+generate csv 50 "$out/conv.csv"
+generate yaml 50 "$out/conv.yaml"
+generate json 50 "$out/conv.json"
+for megabytes in 5 25 50; do generate xml "$megabytes" "$out/conv_$megabytes.xml"; done
+
+# How to run the tools: qx when it answers for yamljson, else the driver.
+if [ -x "$qx" ] && [ "$("$qx" yamljson 'a: 1' 2> /dev/null)" = $'{\n  "a": 1\n}' ]; then
+  ours=(qx "$qx")
+else
+  driver=$out/converters_driver
+  echo "qx does not run the converters yet; building $driver ..."
+  g++ -std=c++23 -O2 -DNDEBUG -I"$root/src" "$here/converters_driver.cc" \
+    "$build/src/tools/libquorvix_tools.a" "$build/src/json/libquorvix_json.a" \
+    "$build/src/text/libquorvix_text.a" \
+    $(pkg-config --libs icu-uc expat) -lfmt -o "$driver"
+  ours=(driver "$driver")
+fi
+label=${ours[0]}
+program=${ours[1]}
+
+check() {
+  local tool=$1 input=$2
+  "$program" "$tool" - < "$input" > "$out/conv_ours.txt"
+  node "$here/converters_peer.js" "$tool" < "$input" > "$out/conv_node.txt"
+  if ! cmp -s "$out/conv_ours.txt" "$out/conv_node.txt"; then
+    echo "converters_bench: the $tool output on $input differs from node's:" >&2
+    cmp "$out/conv_ours.txt" "$out/conv_node.txt" >&2 || true
+    exit 1
+  fi
+  rm -f "$out/conv_ours.txt" "$out/conv_node.txt"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# measure LABEL INPUT COMMAND...: one warm-up, then RUNS timed runs; prints a
+# line and leaves the medians in $wall and $cpu.
+measure() {
+  local name=$1 input=$2
+  shift 2
+  local times=$out/conv_times.txt
+  : > "$times"
+  "$@" < "$input" > /dev/null
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%e %M %U %S' -a -o "$times" "$@" < "$input" > /dev/null
+  done
+  wall=$(awk '{ print $1 }' "$times" | median)
+  cpu=$(awk '{ print $3 + $4 }' "$times" | median)
+  local rss
+  rss=$(awk '{ print $2 }' "$times" | median)
+  printf '  %-8s wall %6.2f s   cpu %6.2f s   peak %7.1f MB\n' "$name" "$wall" "$cpu" \
+    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
+}
+
+megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+
+for job in "csvjson conv.csv CSV → JSON" "csvjson conv.json JSON → CSV" \
+           "yamljson conv.yaml YAML → JSON" "yamljson conv.json JSON → YAML"; do
+  read -r tool file direction <<< "$job"
+  input=$out/$file
+  check "$tool" "$input"
+  echo "$tool, $direction, on $(megabytes "$input") MB (outputs identical to node's):"
+  measure "$label" "$input" "$program" "$tool" -
+  ours_wall=$wall ours_cpu=$cpu
+  measure node "$input" node "$here/converters_peer.js" "$tool"
+  awk -v a="$wall" -v b="$ours_wall" -v c="$cpu" -v d="$ours_cpu" \
+    'BEGIN { printf "  node/%s: %.1fx wall, %.1fx cpu\n", "'"$label"'", a / b, c / d }'
+done
+
+echo "xmljson by document size:"
+for megabytes in 5 25 50; do
+  input=$out/conv_$megabytes.xml
+  measure "$(megabytes "$input") MB" "$input" "$program" xmljson -
+  awk -v w="$wall" -v c="$cpu" -v m="$(megabytes "$input")" \
+    'BEGIN { printf "  per MB: %.3f s wall, %.3f s cpu\n", w / m, c / m }'
+done
