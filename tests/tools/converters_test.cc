@@ -10,17 +10,11 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "support/no_random.h"
 #include "support/node_oracle.h"
 
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class ConvertersTest : public ::testing::Test {
  protected:

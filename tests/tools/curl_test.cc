@@ -6,15 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/no_random.h"
+
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class CurlTest : public ::testing::Test {
  protected:

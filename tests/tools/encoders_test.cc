@@ -5,17 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "support/no_random.h"
 #include "tools/base64.h"
 
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class EncodersTest : public ::testing::Test {
  protected:

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/no_random.h"
+
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class JsonToolsTest : public ::testing::Test {
  protected:

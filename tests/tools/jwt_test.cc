@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/no_random.h"
 #include "support/node_oracle.h"
 #include "tools/base64.h"
 
@@ -14,13 +15,6 @@ namespace {
 
 constexpr std::int64_t kNowMs = 1'700'000'000'000;  // 2023-11-14T22:13:20.000Z
 constexpr std::string_view kHs256Header = R"({"alg":"HS256","typ":"JWT"})";
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class JwtTest : public ::testing::Test {
  protected:

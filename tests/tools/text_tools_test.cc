@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/no_random.h"
 #include "support/node_oracle.h"
 
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class TextToolsTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "local_zone_guard.h"
+#include "support/no_random.h"
 
 namespace quorvix::tools {
 namespace {
@@ -17,13 +18,6 @@ using testing::LocalZoneGuard;
 constexpr std::int64_t kNow = 1'700'000'000'000;
 constexpr std::string_view kEpochHint = "Paste a Unix timestamp, ISO date, or type \"now\"";
 constexpr std::string_view kTimezoneHint = "Invalid date. Try: \"now\", ISO date, or \"3pm PST\"";
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class TimeToolsTest : public ::testing::Test {
  protected:

@@ -3,17 +3,11 @@
 #include <chrono>
 #include <string>
 
+#include "support/no_random.h"
 #include "tools/encoders.h"
 
 namespace quorvix::tools {
 namespace {
-
-class NoRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override {
-    for (auto& b : out) b = std::byte{0};
-  }
-};
 
 class UrlParseToolTest : public ::testing::Test {
  protected:
