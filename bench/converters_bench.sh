@@ -67,26 +67,7 @@ check() {
   rm -f "$out/conv_ours.txt" "$out/conv_node.txt"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# measure LABEL INPUT COMMAND...: one warm-up, then RUNS timed runs; prints a
-# line and leaves the medians in $wall and $cpu.
-measure() {
-  local name=$1 input=$2
-  shift 2
-  local times=$out/conv_times.txt
-  : > "$times"
-  "$@" < "$input" > /dev/null
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %M %U %S' -a -o "$times" "$@" < "$input" > /dev/null
-  done
-  wall=$(awk '{ print $1 }' "$times" | median)
-  cpu=$(awk '{ print $3 + $4 }' "$times" | median)
-  local rss
-  rss=$(awk '{ print $2 }' "$times" | median)
-  printf '  %-8s wall %6.2f s   cpu %6.2f s   peak %7.1f MB\n' "$name" "$wall" "$cpu" \
-    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-}
+source "$here/timing.sh"
 
 megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 

@@ -35,8 +35,8 @@ fi
 
 # How to run each tool: qx when it answers for markdown, else the driver.
 if [ -x "$qx" ] && [ "$("$qx" /md '# a' 2> /dev/null)" = "<h1>a</h1>" ]; then
-  run_markdown=("$qx" /md -)
-  run_regex=("$qx" /regex -)
+  run_markdown=("$qx" markdown -)
+  run_regex=("$qx" regex -)
   ours=qx
 else
   driver=$out/regex_driver
@@ -82,26 +82,7 @@ check() {
   rm -f "$out/regex_ours.txt" "$out/regex_node.txt"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# measure LABEL INPUT COMMAND...: one warm-up, then RUNS timed runs; prints a
-# line and leaves the median wall time in $wall.
-measure() {
-  local label=$1 input=$2
-  shift 2
-  local times=$out/regex_times.txt
-  : > "$times"
-  "$@" < "$input" > /dev/null
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -a -o "$times" "$@" < "$input" > /dev/null
-  done
-  wall=$(awk '{ print $1 }' "$times" | median)
-  local cpu rss
-  cpu=$(awk '{ print $2 + $3 }' "$times" | median)
-  rss=$(awk '{ print $4 }' "$times" | median)
-  printf '  %-8s wall %6.2f s   cpu %6.2f s   peak %7.1f MB\n' "$label" "$wall" "$cpu" \
-    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-}
+source "$here/timing.sh"
 
 for name in markdown regex; do
   if [ "$name" = markdown ]; then input=$doc; cmd=("${run_markdown[@]}"); else input=$text; cmd=("${run_regex[@]}"); fi
