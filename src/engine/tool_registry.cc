@@ -104,23 +104,22 @@ const std::vector<Tool>& table() {
   return kTools;
 }
 
-// Names lower-cased once; search compares against these on every keystroke.
-const std::vector<std::string>& lowerNames() {
-  static const std::vector<std::string> kNames = [] {
-    std::vector<std::string> names;
-    for (const Tool& tool : table()) names.push_back(text::toLowerCase(tool.name));
-    return names;
-  }();
-  return kNames;
-}
+// Names and descriptions lower-cased once; search compares against these on
+// every keystroke.
+struct LowerTexts {
+  std::string name;
+  std::string description;
+};
 
-const std::vector<std::string>& lowerDescriptions() {
-  static const std::vector<std::string> kDescriptions = [] {
-    std::vector<std::string> descriptions;
-    for (const Tool& tool : table()) descriptions.push_back(text::toLowerCase(tool.description));
-    return descriptions;
+const std::vector<LowerTexts>& lowerTexts() {
+  static const std::vector<LowerTexts> kTexts = [] {
+    std::vector<LowerTexts> texts;
+    for (const Tool& tool : table()) {
+      texts.push_back({text::toLowerCase(tool.name), text::toLowerCase(tool.description)});
+    }
+    return texts;
   }();
-  return kDescriptions;
+  return kTexts;
 }
 
 constexpr std::size_t kLongestSearchedText = 64;
@@ -131,7 +130,7 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 int searchScore(std::size_t index, std::string_view term) {
   const Tool& tool = table()[index];
-  const std::string_view name = lowerNames()[index];
+  const std::string_view name = lowerTexts()[index].name;
   if (tool.id == term || name == term) return 100;
   if (tool.id.starts_with(term) || name.starts_with(term)) return 80;
   if (contains(name, term)) return 60;
@@ -142,7 +141,7 @@ int searchScore(std::size_t index, std::string_view term) {
   if (std::ranges::any_of(keywords, [&](std::string_view k) { return contains(k, term); })) {
     return 30;
   }
-  if (contains(lowerDescriptions()[index], term)) return 10;
+  if (contains(lowerTexts()[index].description, term)) return 10;
   return 0;
 }
 
