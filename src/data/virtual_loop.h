@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,11 @@ class VirtualLoop final : public Loop {
 
   std::chrono::milliseconds now() const { return now_; }
   std::size_t armedTimers() const { return timers_.size(); }
+  // When the earliest armed timer is due; nothing when none is armed.
+  std::optional<std::chrono::milliseconds> nextDue() const {
+    if (timers_.empty()) return std::nullopt;
+    return timers_.begin()->first.first;
+  }
 
   // Runs posted tasks, and those they post, until none is left.
   void runPending();

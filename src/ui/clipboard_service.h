@@ -1,0 +1,20 @@
+#pragma once
+
+// The system clipboard as the launcher uses it: read by slash commands,
+// quick runs and the clipboard watcher, written by copies.
+
+#include <functional>
+#include <string>
+
+#include "data/clipboard.h"
+
+namespace quorvix::ui {
+
+class ClipboardService : public data::Clipboard {
+ public:
+  using WriteDone = std::function<void(bool written)>;
+  // Writes plain text; `done` may run on any thread.
+  virtual void writeText(std::string text, WriteDone done) = 0;
+};
+
+}  // namespace quorvix::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+// One page's conversation with the launcher, in the page protocol
+// (page_protocol.md): events in, snapshots out. Every front end (desktop
+// app, browser edition, headless driver) carries its messages through one.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/html_lines.h"
+#include "ui/launcher.h"
+
+namespace quorvix::ui {
+
+// One per connected page: each keeps its own scroll window and knows which
+// input text it has already been sent.
+class PageSession {
+ public:
+  // With `alwaysSendInput`, every snapshot carries `inputText` (the headless
+  // driver's scripts read it); otherwise only those after the launcher set it.
+  explicit PageSession(Launcher& launcher, bool alwaysSendInput = false);
+  ~PageSession();
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
+
+  // Applies one event object. A message that is not a known event (bad
+  // JSON, a wrong type, an unknown target) changes nothing and answers why.
+  // The headless-only events ("clipboard", "deeplink", "advance") are
+  // refused here; the headless driver handles them itself.
+  std::expected<void, std::string> handleEvent(std::string_view message);
+
+  // The snapshot of the launcher's state now, as one line of JSON, with
+  // `extra` members (JSON text without braces, e.g. "\"clipboard\":null")
+  // appended when given.
+  std::string snapshot(std::string_view extra = {});
+
+ private:
+  struct Body;
+
+  std::expected<void, std::string> click(std::string_view target);
+  const HtmlLines& body(const tools::ToolResult& result, bool html, OutputFormat format);
+  void appendResultArea(std::string& out);
+
+  Launcher& launcher_;
+  bool alwaysSendInput_;
+  std::optional<std::uint64_t> inputVersionSent_;
+  std::size_t viewFirstLine_ = 0;
+  std::size_t viewLineCount_ = 200;
+  std::unique_ptr<Body> body_;
+};
+
+}  // namespace quorvix::ui

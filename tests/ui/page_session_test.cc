@@ -1,0 +1,178 @@
+#include "ui/page_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/fake_disk.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "ui/headless_driver.h"
+
+namespace quorvix::ui {
+namespace {
+
+constexpr const char* kDataPath = "/data/ai.quorvix.mac/quorvix.json";
+constexpr const char* kJwt =
+    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+    "eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4gRG9lIiwiaWF0IjoxNTE2MjM5MDIyfQ."
+    "SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c";
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  json::appendJsonString(out, text);
+  return out;
+}
+
+// Drives the launcher by page events and reads what the page would draw.
+class PageSessionTest : public ::testing::Test {
+ protected:
+  json::JsonValue send(const std::string& event) {
+    bool refused = false;
+    const auto answer = driver_.handleLine(event, &refused);
+    EXPECT_FALSE(refused) << answer;
+    auto parsed = json::readJson(answer);
+    EXPECT_TRUE(parsed) << answer;
+    return parsed ? std::move(*parsed) : json::JsonValue();
+  }
+  json::JsonValue run(std::string_view line) {
+    send(R"({"type":"edit","seq":1,"text":)" + quoted(line) + "}");
+    return send(R"({"type":"key","key":"Enter"})");
+  }
+  static const json::JsonValue& at(const json::JsonValue& value, std::string_view key) {
+    static const json::JsonValue kMissing;
+    const auto* found = value.isObject() ? value.asObject().find(key) : nullptr;
+    return found ? *found : kMissing;
+  }
+  static std::string text(const json::JsonValue& value, std::string_view key) {
+    const auto& found = at(value, key);
+    return found.isString() ? found.asString() : "<not text>";
+  }
+  static bool flag(const json::JsonValue& value, std::string_view key) {
+    const auto& found = at(value, key);
+    return found.isBool() && found.asBool();
+  }
+
+  HeadlessDriver driver_{std::make_shared<data::FakeDisk>(), kDataPath, 1'700'000'000'000};
+};
+
+TEST_F(PageSessionTest, ColourResultIsASwatchAndATable) {
+  const auto snap = run("color #ff0000");
+  const auto& area = at(snap, "result");
+  EXPECT_EQ(text(at(area, "headerTool"), "id"), "color");
+  EXPECT_EQ(text(area, "swatch"), "#ff0000");
+  for (const auto& chip : at(area, "chips").asArray())
+    EXPECT_FALSE(chip.asString().starts_with("color:"));
+  EXPECT_EQ(text(area, "body"), "table");
+  const auto& table = at(area, "table").asArray();
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(text(table[0], "label"), "HEX");
+  EXPECT_EQ(text(table[1], "label"), "RGB");
+  EXPECT_FALSE(flag(area, "formatSwitch"));
+
+  const auto after = send(R"({"type":"click","target":"table-row:1"})");
+  EXPECT_EQ(text(after, "clipboard"), text(table[1], "value"));
+}
+
+TEST_F(PageSessionTest, FailedResultShowsOnlyTheHeaderAndTheError) {
+  const auto snap = run("jwt nope");
+  const auto& area = at(snap, "result");
+  EXPECT_EQ(text(area, "body"), "error");
+  EXPECT_FALSE(text(area, "error").empty());
+  EXPECT_FALSE(flag(area, "explainButton"));
+  EXPECT_FALSE(flag(area, "formatSwitch"));
+  EXPECT_FALSE(flag(area, "markdownCopy"));
+  EXPECT_EQ(text(snap, "statusBar"), "ready");
+  EXPECT_TRUE(at(snap, "pipeTargets").asArray().empty());
+}
+
+TEST_F(PageSessionTest, TextResultWithChipsAndControls) {
+  const auto snap = run(std::string("jwt ") + kJwt);
+  const auto& area = at(snap, "result");
+  EXPECT_EQ(text(area, "body"), "text");
+  EXPECT_TRUE(flag(area, "explainButton"));
+  EXPECT_TRUE(flag(area, "formatSwitch"));
+  EXPECT_TRUE(flag(area, "markdownCopy"));
+  const auto& chips = at(area, "chips").asArray();
+  ASSERT_FALSE(chips.empty());
+  EXPECT_EQ(chips[0].asString(), "alg: HS256");
+  EXPECT_NE(text(at(area, "window"), "html").find("<span style=\"color:#22D3EE\">"),
+            std::string::npos);
+  EXPECT_EQ(text(snap, "statusBar"), "result");
+  EXPECT_EQ(text(snap, "mainColumn"), "result");
+  EXPECT_FALSE(at(snap, "pipeTargets").asArray().empty());
+  EXPECT_EQ(text(at(snap, "pipeTargets").asArray()[0], "name").empty(), false);
+
+  const auto copied = send(R"({"type":"click","target":"copy-md"})");
+  EXPECT_TRUE(text(copied, "clipboard").starts_with("## JWT"));
+  EXPECT_TRUE(text(copied, "clipboard").ends_with("\n```"));
+  EXPECT_EQ(text(copied, "statusBar"), "copied");
+}
+
+TEST_F(PageSessionTest, MarkdownCopyNamesTheJsonTool) {
+  run("json [1]");
+  const auto copied = send(R"({"type":"click","target":"copy-md"})");
+  EXPECT_EQ(text(copied, "clipboard"), "## JSON Formatter\n```\n[\n  1\n]\n```");
+}
+
+TEST_F(PageSessionTest, FormatSwitchChangesOnlyTheDisplay) {
+  run("b64 MS41MA==");  // decodes to the text 1.50
+  struct Case {
+    const char* format;
+    const char* html;
+  };
+  const Case kCases[] = {{"formatted", "1.5"}, {"minified", "1.5"}, {"raw", "1.50"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.format);
+    const auto snap = send(std::string(R"({"type":"click","target":"format:)") + c.format + "\"}");
+    EXPECT_EQ(text(snap, "outputFormat"), c.format);
+    EXPECT_EQ(text(at(at(snap, "result"), "window"), "html"), c.html);
+  }
+  send(R"({"type":"click","target":"format:minified"})");
+  const auto copied = send(R"({"type":"key","key":"Enter"})");
+  EXPECT_EQ(text(copied, "clipboard"), "1.50");
+}
+
+TEST_F(PageSessionTest, StatusBarFollowsTheState) {
+  EXPECT_EQ(text(send(R"({"type":"hello"})"), "statusBar"), "ready");
+  EXPECT_EQ(text(send(R"({"type":"edit","seq":1,"text":"json"})"), "statusBar"), "suggestions");
+  EXPECT_EQ(text(send(R"({"type":"edit","seq":1,"text":"json"})"), "mainColumn"), "suggestions");
+  // A failed result keeps the suggestion hints when rows are offered.
+  run("jwt nope");
+  EXPECT_EQ(text(send(R"({"type":"advance","ms":1})"), "statusBar"), "ready");
+}
+
+TEST_F(PageSessionTest, FavouritesAreListedInRegistryOrder) {
+  run("uuid");
+  send(R"({"type":"click","target":"star"})");
+  run(std::string("jwt ") + kJwt);
+  const auto snap = send(R"({"type":"click","target":"star"})");
+  const auto& favorites = at(snap, "favorites").asArray();
+  ASSERT_EQ(favorites.size(), 2u);
+  EXPECT_EQ(text(favorites[0], "toolId"), "jwt");
+  EXPECT_EQ(text(favorites[1], "toolId"), "uuid");
+  EXPECT_TRUE(flag(at(snap, "result"), "favorite"));
+}
+
+TEST_F(PageSessionTest, InputTextIsSentOnlyWhenTheLauncherChangedIt) {
+  HeadlessDriver& driver = driver_;
+  PageSession page(driver.launcher());
+  const auto first = json::readJson(page.snapshot());
+  EXPECT_TRUE(first->asObject().contains("inputText"));
+  driver.launcher().userEdit("typed by the user");
+  EXPECT_FALSE(json::readJson(page.snapshot())->asObject().contains("inputText"));
+  driver.launcher().clearAll();
+  const auto cleared = json::readJson(page.snapshot());
+  EXPECT_EQ(text(*cleared, "inputText"), "");
+}
+
+TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {
+  const auto snap = send(R"({"type":"edit","seq":1,"text":"a\ud800b"})");
+  EXPECT_EQ(text(snap, "inputText"),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+
+}  // namespace
+}  // namespace quorvix::ui
