@@ -1,0 +1,160 @@
+// Starts the page: connects to the launcher, draws each snapshot it sends
+// and reports keys, clicks, edits and scrolling.
+
+import { byId } from "./dom";
+import { Frame } from "./frame";
+import { InputBox } from "./input_box";
+import { isReported, windowKeyAction } from "./keys";
+import { MainColumn } from "./main_column";
+import { classifyHostMessage, type ClipboardRequest, type PageEvent, type Snapshot } from "./protocol";
+import { SilentClip } from "./silent_clip";
+import { connect, type Transport } from "./transport";
+
+class Page {
+  private transport: Transport | null = null;
+  private readonly input = new InputBox(byId("input"), byId("input-measure"), (e) => this.send(e));
+  private readonly frame = new Frame();
+  private readonly main = new MainColumn((range) => this.send({ type: "view", ...range }));
+  private readonly clip = new SilentClip();
+  private copyCountSeen: number | null = null;
+  private pending: Snapshot | null = null;
+  // The clipboard text last sent on this connection.
+  private lastClipboardText: string | null | undefined = undefined;
+
+  start(): void {
+    this.listen();
+    this.input.focus();
+    this.transport = connect(
+      (message) => this.receive(message),
+      () => {
+        this.input.reset();
+        this.copyCountSeen = null;
+        this.lastClipboardText = undefined;
+      },
+    );
+  }
+
+  private send(event: PageEvent): void {
+    this.transport?.send(event);
+  }
+
+  private receive(message: string): void {
+    const m = classifyHostMessage(message);
+    if (m.kind === "snapshot") this.takeSnapshot(m.snapshot);
+    else if (m.kind === "clipboard") void this.answerClipboard(m.request);
+  }
+
+  // The box and the counters follow every snapshot at once (a later one may
+  // lack the text an earlier one carried); drawing waits for the next frame
+  // and then uses only the newest.
+  private takeSnapshot(s: Snapshot): void {
+    this.input.apply(s);
+    if (this.copyCountSeen !== null && s.copyCount > this.copyCountSeen) this.clip.play();
+    this.copyCountSeen = s.copyCount;
+    if (this.pending === null) requestAnimationFrame(() => this.drawPending());
+    this.pending = s;
+  }
+
+  private drawPending(): void {
+    const s = this.pending;
+    this.pending = null;
+    if (s === null) return;
+    this.frame.draw(s);
+    this.main.draw(s);
+  }
+
+  private async answerClipboard(request: ClipboardRequest): Promise<void> {
+    if (request.type === "clipboard-read") {
+      let text: string | null = null;
+      try {
+        text = await navigator.clipboard.readText();
+      } catch {
+        text = null;
+      }
+      // The launcher polls the clipboard every second; a text it already has
+      // from this page is not sent again (it may be megabytes).
+      if (text !== null && text === this.lastClipboardText) {
+        this.send({ type: "clipboard-text", id: request.id, unchanged: true });
+      } else {
+        this.lastClipboardText = text;
+        this.send({ type: "clipboard-text", id: request.id, text });
+      }
+      return;
+    }
+    let ok = true;
+    try {
+      await navigator.clipboard.writeText(request.text);
+    } catch {
+      ok = false;
+    }
+    this.send({ type: "clipboard-written", id: request.id, ok });
+  }
+
+  private listen(): void {
+    const box = this.input.element;
+
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.isComposing || e.keyCode === 229) return;
+        const action = windowKeyAction(e);
+        if (action.suppress) e.preventDefault();
+        if (isReported(e)) {
+          this.send({
+            type: "key",
+            key: e.key,
+            code: e.code,
+            cmd: e.metaKey,
+            ctrl: e.ctrlKey,
+            shift: e.shiftKey,
+            alt: e.altKey,
+            inInput: document.activeElement === box,
+          });
+        }
+        if (action.stop) e.stopPropagation();
+      },
+      { capture: true },
+    );
+
+    byId("titlebar").addEventListener("mousedown", (e) => {
+      if (e.button !== 0 || (e.target as Element).closest("button")) return;
+      e.preventDefault();
+      e.stopPropagation();
+      this.send({ type: "click", target: "titlebar" });
+    });
+
+    // Pressing a button or a link leaves the focus where it was.
+    document.addEventListener("mousedown", (e) => {
+      if ((e.target as Element).closest("[data-target], a")) e.preventDefault();
+    });
+
+    document.addEventListener("click", (e) => {
+      const target = e.target as Element;
+      const link = target.closest(".html-panel a");
+      if (link) {
+        e.preventDefault();
+        this.send({ type: "click", target: `link:${link.getAttribute("href") ?? ""}` });
+        return;
+      }
+      const named = target.closest<HTMLElement>("[data-target]");
+      const name = named?.dataset["target"];
+      if (name) this.send({ type: "click", target: name });
+    });
+
+    // Links open nothing, in any way: no middle click, no dragging them out.
+    document.addEventListener("auxclick", (e) => {
+      if ((e.target as Element).closest("a")) e.preventDefault();
+    });
+    document.addEventListener("dragstart", (e) => {
+      if (e.target !== box) e.preventDefault();
+    });
+    // A file dropped anywhere would replace the page with the file.
+    const refuseFiles = (e: DragEvent): void => {
+      if (e.dataTransfer?.types.includes("Files")) e.preventDefault();
+    };
+    window.addEventListener("dragover", refuseFiles);
+    window.addEventListener("drop", refuseFiles);
+  }
+}
+
+new Page().start();

@@ -1,0 +1,95 @@
+// How messages reach the launcher: the desktop app's script message handler
+// when the page runs inside it, otherwise the browser edition's WebSocket.
+
+import type { PageEvent } from "./protocol";
+
+export interface Transport {
+  send(event: PageEvent): void;
+}
+
+interface ScriptMessageHandler {
+  postMessage(message: string): void;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { quorvix?: ScriptMessageHandler } };
+    quorvixReceive?: (message: string) => void;
+  }
+}
+
+type Receiver = (message: string) => void;
+
+class DesktopTransport implements Transport {
+  constructor(
+    private readonly handler: ScriptMessageHandler,
+    receive: Receiver,
+  ) {
+    window.quorvixReceive = (message: string) => receive(message);
+    this.send({ type: "hello" });
+  }
+
+  send(event: PageEvent): void {
+    this.handler.postMessage(JSON.stringify(event));
+  }
+}
+
+const firstRetryMs = 250;
+const longestRetryMs = 5000;
+
+// Reconnects after every close, waiting longer each time until one opens.
+class SocketTransport implements Transport {
+  private socket: WebSocket | null = null;
+  private retryMs = firstRetryMs;
+
+  constructor(
+    private readonly url: string,
+    private readonly receive: Receiver,
+    private readonly onOpen: () => void,
+  ) {
+    this.connect();
+  }
+
+  send(event: PageEvent): void {
+    // While disconnected an event has nowhere to go; the launcher's next
+    // snapshot after reconnecting tells the page what stands.
+    if (this.socket?.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify(event));
+  }
+
+  private connect(): void {
+    const socket = new WebSocket(this.url);
+    this.socket = socket;
+    socket.addEventListener("open", () => {
+      this.retryMs = firstRetryMs;
+      this.onOpen();
+      socket.send(JSON.stringify({ type: "hello" }));
+    });
+    socket.addEventListener("message", (e: MessageEvent) => {
+      if (typeof e.data === "string") this.receive(e.data);
+    });
+    socket.addEventListener("close", () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      const wait = this.retryMs;
+      this.retryMs = Math.min(this.retryMs * 2, longestRetryMs);
+      setTimeout(() => this.connect(), wait);
+    });
+  }
+}
+
+export function socketUrl(location: Pick<Location, "protocol" | "host" | "search">): string {
+  const scheme = location.protocol === "https:" ? "wss" : "ws";
+  const token = new URLSearchParams(location.search).get("token") ?? "";
+  return `${scheme}://${location.host}/ws?token=${encodeURIComponent(token)}`;
+}
+
+// `onConnect` runs whenever a new conversation with the launcher begins, so
+// the page can forget what it had been told by the previous one.
+export function connect(receive: Receiver, onConnect: () => void): Transport {
+  const handler = window.webkit?.messageHandlers?.quorvix;
+  if (handler) {
+    onConnect();
+    return new DesktopTransport(handler, receive);
+  }
+  return new SocketTransport(socketUrl(window.location), receive, onConnect);
+}

@@ -1,0 +1,471 @@
+// The built page in headless Chromium against a stand-in launcher: what it
+// sends for typing, pasting, keys, clicks and scrolling, and how it applies
+// the snapshots it is sent.
+
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { chromium } from "playwright-core";
+import { chromiumArgs, chromiumPath, loadFixture, startFixtureServer, webRoot } from "./fixture_server.mjs";
+
+const skip = !existsSync(chromiumPath) ? `no browser at ${chromiumPath}` : false;
+
+let server;
+let browser;
+let shared; // one context and page reused by most tests: a new page costs a renderer process
+const firstSnapshots = new Map(); // token -> the snapshot its page gets on hello
+let opened = 0;
+const clipboardPermissions = ["clipboard-read", "clipboard-write"];
+
+before(async () => {
+  if (skip) return;
+  server = await startFixtureServer((token, connection) => {
+    const snapshot = firstSnapshots.get(token);
+    if (snapshot) connection.send(snapshot);
+  });
+  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  const context = await newContext(clipboardPermissions);
+  shared = { context, page: await context.newPage() };
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function newContext(permissions) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  const origin = new URL(server.url("")).origin;
+  if (permissions.length) await context.grantPermissions(permissions, { origin });
+  return context;
+}
+
+async function waitFor(what, check, timeoutMs = 3000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 150));
+
+// Opens the page on a fixture snapshot (with `overrides`); answers helpers.
+// The shared page has clipboard permissions; a test that names its own
+// permissions or an init script gets a page of its own.
+async function open(fixture, overrides = {}, { permissions, initScript } = {}) {
+  const token = `t${++opened}`;
+  const first = { ...(await loadFixture(fixture)), ...overrides };
+  firstSnapshots.set(token, first);
+  let context = shared.context;
+  let page = shared.page;
+  let own = false;
+  if (permissions !== undefined) {
+    context = await newContext(permissions);
+    page = await context.newPage();
+    own = true;
+  } else if (initScript) {
+    page = await context.newPage();
+    own = true;
+  }
+  if (initScript) await page.addInitScript(initScript);
+  const errors = [];
+  const requests = [];
+  const onError = (e) => errors.push(e);
+  // Refusals of the content security policy show up here.
+  const onConsole = (m) => m.type() === "error" && errors.push(m.text());
+  const onRequest = (r) => requests.push(r.url());
+  page.on("pageerror", onError);
+  page.on("console", onConsole);
+  page.on("request", onRequest);
+  await page.goto(server.url(token));
+  await page.waitForFunction(() => document.getElementById("status-right")?.textContent !== "");
+  const connection = await waitFor("the connection", () => server.connections(token)[0]);
+  const sent = (type) => connection.messages.filter((m) => m.type === type);
+  return {
+    page,
+    token,
+    origin: new URL(server.url(token)).origin,
+    connection,
+    requests,
+    sent,
+    // Sends a snapshot made of the first one with `changes`, and waits
+    // until the page has drawn it.
+    snapshot: async (changes) => {
+      connection.send({ ...first, ...changes });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    },
+    clicksAfter: async (action) => {
+      const before = sent("click").length;
+      await action();
+      await settle();
+      return sent("click").slice(before).map((m) => m.target);
+    },
+    close: async () => {
+      page.off("pageerror", onError);
+      page.off("console", onConsole);
+      page.off("request", onRequest);
+      assert.deepEqual(errors, []);
+      if (own && context !== shared.context) await context.close();
+      else if (own) await page.close();
+    },
+  };
+}
+
+const boxValue = (page) => page.evaluate(() => document.getElementById("input").value);
+
+describe("the page", { skip }, () => {
+  test("says hello once connected", async () => {
+    const p = await open("empty-state");
+    assert.equal(p.connection.messages[0]?.type, "hello");
+    await p.close();
+  });
+
+  test("reports each edit with its text, a growing sequence and the content height", async () => {
+    const p = await open("empty-state");
+    await p.page.keyboard.type("ab");
+    await waitFor("two edits", () => p.sent("edit").length === 2);
+    assert.deepEqual(p.sent("edit"), [
+      { type: "edit", text: "a", seq: 1, height: 44 },
+      { type: "edit", text: "ab", seq: 2, height: 44 },
+    ]);
+    await p.close();
+  });
+
+  describe("reports a paste once, with the box's text after it, and lets it insert", () => {
+    // Typed "ab", caret between a and b, then pasted. The height is the rows
+    // of 20 px between 12 px of padding above and below.
+    const cases = [
+      { name: "three lines", pasted: "1\n2\n3", newText: "a1\n2\n3b", height: 84 },
+      { name: "Windows line breaks", pasted: "x\r\ny", newText: "ax\nyb", height: 64 },
+      { name: "one line", pasted: "eyJ", newText: "aeyJb", height: 44 },
+    ];
+    for (const c of cases) {
+      test(c.name, async () => {
+        const p = await open("empty-state");
+        await p.page.keyboard.type("ab");
+        await p.page.keyboard.press("ArrowLeft");
+        await p.page.evaluate((text) => navigator.clipboard.writeText(text), c.pasted);
+        await p.page.keyboard.press("Control+V");
+        await waitFor("the paste", () => p.sent("paste").length === 1);
+        await settle();
+        const [paste] = p.sent("paste");
+        assert.equal(paste.newText, c.newText);
+        assert.equal(paste.height, c.height);
+        // What the page read from the clipboard, line breaks and all.
+        assert.equal(paste.text.replace(/\r\n/g, "\n"), c.pasted.replace(/\r\n/g, "\n"));
+        assert.equal(p.sent("edit").length, 2, "the paste is not also an edit");
+        assert.equal(await boxValue(p.page), c.newText);
+        await p.close();
+      });
+    }
+  });
+
+  describe("keys", () => {
+    // After typing "ab": what the launcher hears, and what the box looks like.
+    const cases = [
+      { press: "Enter", key: { key: "Enter", code: "Enter" }, value: "ab", caret: 2 },
+      { press: "Shift+Enter", key: { key: "Enter", code: "Enter", shift: true }, value: "ab", caret: 2 },
+      { press: "Control+z", key: { key: "z", code: "KeyZ", ctrl: true }, value: "ab", caret: 2 },
+      { press: "ArrowUp", key: { key: "ArrowUp", code: "ArrowUp" }, value: "ab", caret: 2 },
+      { press: "Tab", key: { key: "Tab", code: "Tab" }, value: "ab", caret: 2 },
+      { press: "Control+1", key: { key: "1", code: "Digit1", ctrl: true }, value: "ab", caret: 2 },
+      { press: "Control+Shift+d", key: { key: "d", code: "KeyD", ctrl: true, shift: true }, value: "ab", caret: 2 },
+      { press: "Escape", key: { key: "Escape", code: "Escape" }, value: "ab", caret: 2 },
+      // Not the launcher's: the box acts and nothing is reported.
+      { press: "ArrowLeft", key: null, value: "ab", caret: 1 },
+      { press: "Backspace", key: null, value: "a", caret: 1 },
+    ];
+    for (const c of cases) {
+      test(c.press, async () => {
+        const p = await open("empty-state");
+        await p.page.keyboard.type("ab");
+        await p.page.keyboard.press(c.press);
+        await settle();
+        const expected = c.key
+          ? [{ type: "key", cmd: false, ctrl: false, shift: false, alt: false, inInput: true, ...c.key }]
+          : [];
+        assert.deepEqual(p.sent("key"), expected);
+        const box = await p.page.evaluate(() => {
+          const input = document.getElementById("input");
+          return { value: input.value, caret: input.selectionStart, focused: document.activeElement === input };
+        });
+        assert.deepEqual(box, { value: c.value, caret: c.caret, focused: true });
+        await p.close();
+      });
+    }
+
+    test("outside the box", async () => {
+      const p = await open("empty-state");
+      await p.page.evaluate(() => document.getElementById("input").blur());
+      await p.page.keyboard.press("Escape");
+      await p.page.keyboard.press("Control+b");
+      await settle();
+      assert.deepEqual(
+        p.sent("key").map((k) => [k.key, k.inInput]),
+        [["Escape", false], ["b", false]],
+      );
+      await p.close();
+    });
+  });
+
+  test("overwrites the box only with a newer text of the launcher's", async () => {
+    const p = await open("empty-state");
+    await p.snapshot({ inputVersion: 1, inputText: "jwt " });
+    assert.equal(await boxValue(p.page), "jwt ");
+    assert.equal(await p.page.evaluate(() => document.getElementById("input").selectionStart), 4);
+
+    await p.page.keyboard.type("x");
+    await p.snapshot({ inputVersion: 1, inputText: "stale" });
+    assert.equal(await boxValue(p.page), "jwt x", "the same version again");
+    await p.snapshot({ inputVersion: 2, inputText: undefined });
+    assert.equal(await boxValue(p.page), "jwt x", "a newer version without its text");
+    await p.snapshot({ inputVersion: 3, inputText: "" });
+    assert.equal(await boxValue(p.page), "");
+    await p.close();
+  });
+
+  test("takes the box's height from the snapshot", async () => {
+    const p = await open("empty-state");
+    await p.snapshot({ inputHeight: 120 });
+    assert.equal(await p.page.evaluate(() => document.getElementById("input").style.height), "120px");
+    await p.close();
+  });
+
+  test("focuses the box when the focus requests grow", async () => {
+    const p = await open("empty-state", { focusRequests: 5 });
+    const focused = () => p.page.evaluate(() => document.activeElement === document.getElementById("input"));
+    assert.equal(await focused(), true, "focused at start");
+    await p.page.evaluate(() => document.getElementById("input").blur());
+    await p.snapshot({ focusRequests: 5 });
+    assert.equal(await focused(), false);
+    await p.snapshot({ focusRequests: 6 });
+    assert.equal(await focused(), true);
+    await p.close();
+  });
+
+  test("plays the silent clip once for each growth of the copy count", async () => {
+    const countPlays = () => {
+      window.plays = [];
+      HTMLMediaElement.prototype.play = function () {
+        window.plays.push(this.src);
+        return Promise.resolve();
+      };
+    };
+    const p = await open("empty-state", { copyCount: 3 }, { initScript: countPlays });
+    const plays = () => p.page.evaluate(() => window.plays);
+    assert.equal((await plays()).length, 0, "the first snapshot's count is where it stands");
+    await p.snapshot({ copyCount: 4 });
+    await p.snapshot({ copyCount: 4 });
+    assert.equal((await plays()).length, 1);
+    await p.snapshot({ copyCount: 6 });
+    const srcs = await plays();
+    assert.equal(srcs.length, 2);
+    assert.ok(srcs[0].startsWith("data:audio/wav;base64,UklGR"), srcs[0]);
+    await p.close();
+  });
+
+  describe("clicks", () => {
+    // fixture, what to click, the targets reported
+    const cases = [
+      ["suggestions", (pg) => pg.locator(".suggestion").nth(2).click(), ["suggestion:2"]],
+      ["empty-state", (pg) => pg.locator(".recent-row").nth(1).click(), ["recent:1"]],
+      ["empty-state", (pg) => pg.getByText("Timezone").click(), ["quick:9"]],
+      ["empty-state", (pg) => pg.getByText("base64 → json → yamljson").click(), ["sidebar-pipeline:1"]],
+      ["empty-state", (pg) => pg.getByText("UUID Generator").click(), ["sidebar-favorite:uuid"]],
+      ["empty-state", (pg) => pg.getByText("meeting notes", { exact: false }).click(), ["sidebar-clipboard:2"]],
+      ["empty-state", (pg) => pg.locator(".sidebar-row", { hasText: "epoch 1700000000" }).click(), ["sidebar-recent:1"]],
+      ["empty-state", (pg) => pg.locator(".window-button.close").click(), ["window-close"]],
+      ["empty-state", (pg) => pg.locator(".window-button.minimize").click(), ["window-minimize"]],
+      ["empty-state", (pg) => pg.locator(".window-button.maximize").click(), ["window-maximize"]],
+      ["empty-state", (pg) => pg.getByText("⚙").click(), ["settings-button"]],
+      ["empty-state", (pg) => pg.getByText("☰").click(), ["sidebar-button"]],
+      ["empty-state", (pg) => pg.mouse.click(400, 22), ["titlebar"]],
+      ["empty-state", (pg) => pg.locator(".wordmark").click(), ["titlebar"]],
+      ["empty-state", (pg) => pg.mouse.click(400, 22, { button: "right" }), []],
+      ["jwt-result", (pg) => pg.locator(".star").click(), ["star"]],
+      ["jwt-result", (pg) => pg.locator(".explain-button").click(), ["explain"]],
+      ["jwt-result", (pg) => pg.getByText("minified").click(), ["format:minified"]],
+      ["jwt-result", (pg) => pg.getByText("📋 MD").click(), ["copy-md"]],
+      ["jwt-result", (pg) => pg.getByText("Diff Checker").click(), ["pipe:diff"]],
+      ["jwt-result", (pg) => pg.locator(".text-panel").click(), []],
+      ["color-table", (pg) => pg.getByText("rgb(255, 0, 0)").click(), ["table-row:1"]],
+      ["chain-save", (pg) => pg.getByText("💾 Save").click(), ["chain-save"]],
+      ["settings", (pg) => pg.getByText("☀️ Light").click(), ["theme:light"]],
+      ["settings", (pg) => pg.getByText("🌙 Dark").click(), ["theme:dark"]],
+      ["settings", (pg) => pg.getByText("Clear History").click(), ["clear-history"]],
+      ["settings", (pg) => pg.getByText("Close", { exact: true }).click(), ["settings-close"]],
+      ["settings", (pg) => pg.mouse.click(40, 300), ["settings-backdrop"]],
+      ["settings", (pg) => pg.locator(".settings-title").click(), []],
+      ["welcome", (pg) => pg.getByText("Get Started").click(), ["get-started"]],
+      ["welcome", (pg) => pg.mouse.click(40, 300), []],
+    ];
+    for (const [fixture, click, want] of cases) {
+      test(`${fixture}: ${want.join(", ") || "nothing"}: ${click.toString().replace(/^\(pg\) => pg\./, "")}`, async () => {
+        const p = await open(fixture);
+        assert.deepEqual(await p.clicksAfter(() => click(p.page)), want);
+        if (want.length > 0) {
+          assert.equal(
+            await p.page.evaluate(() => document.activeElement === document.getElementById("input")),
+            true,
+            "the box keeps the focus",
+          );
+        }
+        await p.close();
+      });
+    }
+  });
+
+  test("follows no link of the HTML panel and reports it instead", async () => {
+    const p = await open("markdown");
+    const url = p.page.url();
+    const clicks = await p.clicksAfter(() => p.page.getByText("printed address").click());
+    assert.deepEqual(clicks, ["link:https://example.com/docs"]);
+    await p.page.getByText("printed address").click({ button: "middle" });
+    await settle();
+    assert.equal(p.page.url(), url);
+    assert.deepEqual(
+      p.requests.filter((r) => !r.startsWith(p.origin)),
+      [],
+    );
+    await p.close();
+  });
+
+  test("reads and writes the clipboard for the launcher", async () => {
+    const p = await open("empty-state");
+    p.connection.send({ type: "clipboard-write", id: 1, text: "héllo 😀\nline" });
+    await waitFor("the write's answer", () => p.sent("clipboard-written").length === 1);
+    p.connection.send({ type: "clipboard-read", id: 2 });
+    await waitFor("the read's answer", () => p.sent("clipboard-text").length === 1);
+    assert.deepEqual(p.sent("clipboard-written"), [{ type: "clipboard-written", id: 1, ok: true }]);
+    assert.deepEqual(p.sent("clipboard-text"), [{ type: "clipboard-text", id: 2, text: "héllo 😀\nline" }]);
+    await p.close();
+  });
+
+  test("answers no text when the browser refuses the clipboard", async () => {
+    const p = await open("empty-state", {}, { permissions: [] });
+    p.connection.send({ type: "clipboard-read", id: 9 });
+    await waitFor("the read's answer", () => p.sent("clipboard-text").length === 1, 5000);
+    assert.deepEqual(p.sent("clipboard-text"), [{ type: "clipboard-text", id: 9, text: null }]);
+    await p.close();
+  });
+
+  test("ignores messages that are no snapshot and no clipboard request", async () => {
+    const p = await open("empty-state");
+    for (const junk of ['{"type":"reload"}', "[1]", "not json", '{"type":"clipboard-read"}']) {
+      p.connection.send(junk);
+    }
+    await p.snapshot({ inputVersion: 1, inputText: "still alive" });
+    assert.equal(await boxValue(p.page), "still alive");
+    assert.equal(p.sent("clipboard-text").length, 0);
+    await p.close();
+  });
+
+  test("draws a long body from windows of its lines, asking for the ones scrolled to", async () => {
+    const p = await open("long-text");
+    const lineHeight = 12 * 1.625;
+    const panel = p.page.locator(".text-panel");
+    const scrollHeight = await panel.evaluate((e) => e.scrollHeight);
+    assert.ok(Math.abs(scrollHeight - (50000 * lineHeight + 28)) < 2, `scroll height ${scrollHeight}`);
+
+    await panel.evaluate((e, y) => (e.scrollTop = y), 14 + 25000 * lineHeight);
+    const [view] = await waitFor("a view event", () => p.sent("view").length > 0 && p.sent("view"));
+    assert.ok(Math.abs(view.firstLine - 24900) <= 2, `firstLine ${view.firstLine}`);
+    assert.ok(view.lineCount >= 200 + 15 && view.lineCount <= 200 + 30, `lineCount ${view.lineCount}`);
+
+    const fixture = await loadFixture("long-text");
+    const lines = [];
+    for (let i = view.firstLine; i < view.firstLine + view.lineCount; i++) lines.push(`  "line${i}": ${i},`);
+    const window = { firstLine: view.firstLine, lineCount: view.lineCount, totalLines: 50000, html: lines.join("\n") };
+    await p.snapshot({ result: { ...fixture.result, window } });
+
+    const topLine = await p.page.evaluate(() => {
+      const panel = document.querySelector(".text-panel");
+      const box = panel.getBoundingClientRect();
+      const range = document.caretRangeFromPoint(box.left + 40, box.top + 10);
+      const text = range.startContainer.textContent;
+      const lineStart = text.lastIndexOf("\n", range.startOffset - 1) + 1;
+      return Number(/line(\d+)/.exec(text.slice(lineStart))?.[1]);
+    });
+    assert.ok(Math.abs(topLine - 25000) <= 1, `the line at the top is ${topLine}`);
+
+    // The window now covers the view: the same snapshot again asks nothing.
+    await p.snapshot({ result: { ...fixture.result, window }, explainText: "x" });
+    await settle();
+    assert.equal(p.sent("view").length, 1);
+    await p.close();
+  });
+
+  test("redraws only what changed", async () => {
+    const p = await open("jwt-result");
+    const mark = () => p.page.evaluate(() => (document.querySelector(".text-panel").dataset.mark = "kept"));
+    const kept = () => p.page.evaluate(() => document.querySelector(".text-panel")?.dataset.mark === "kept");
+    await mark();
+    await p.snapshot({ explainText: "This is", explainTyping: true });
+    assert.equal(await kept(), true, "typing an explanation leaves the body alone");
+    assert.equal(await p.page.locator("#explain-text").textContent(), "This is");
+    assert.equal(await p.page.locator("#explain-cursor").isVisible(), true);
+    await p.snapshot({ outputFormat: "raw" });
+    assert.equal(await kept(), false, "another display form is drawn anew");
+    await p.close();
+  });
+
+  test("moves the suggestion highlight without redrawing the rows", async () => {
+    const p = await open("suggestions");
+    await p.page.evaluate(() => (document.querySelector(".suggestion").dataset.mark = "kept"));
+    await p.snapshot({ selectedIndex: 3 });
+    const state = await p.page.evaluate(() => ({
+      kept: document.querySelector(".suggestion").dataset.mark === "kept",
+      selected: [...document.querySelectorAll(".suggestion")].map((r) => r.classList.contains("selected")),
+    }));
+    assert.deepEqual(state, { kept: true, selected: [false, false, false, true, false] });
+    await p.close();
+  });
+
+  test("lets nothing but the box be selected", async () => {
+    const p = await open("jwt-result");
+    await p.page.mouse.move(240, 200);
+    await p.page.mouse.down();
+    await p.page.mouse.move(650, 400, { steps: 5 });
+    await p.page.mouse.up();
+    assert.equal(await p.page.evaluate(() => String(window.getSelection())), "");
+    await p.close();
+  });
+
+  test("switches the theme from the snapshot", async () => {
+    const p = await open("empty-state");
+    const look = () =>
+      p.page.evaluate(() => ({
+        theme: document.documentElement.dataset.theme,
+        background: getComputedStyle(document.body).backgroundColor,
+      }));
+    assert.deepEqual(await look(), { theme: "dark", background: "rgb(8, 9, 15)" });
+    await p.snapshot({ theme: "light" });
+    assert.deepEqual(await look(), { theme: "light", background: "rgb(245, 245, 247)" });
+    await p.close();
+  });
+
+  test("reconnects and takes the new conversation's text", async () => {
+    const p = await open("empty-state");
+    await p.snapshot({ inputVersion: 5, inputText: "before" });
+    // The next conversation starts its versions afresh.
+    firstSnapshots.set(p.token, { ...(await loadFixture("empty-state")), inputVersion: 0, inputText: "after" });
+    p.connection.close();
+    await waitFor("a second connection", () => server.connections(p.token)[1]);
+    await waitFor("the new text", async () => (await boxValue(p.page)) === "after");
+    await p.close();
+  });
+
+  test("loads nothing from outside the page", async () => {
+    const html = await readFile(join(webRoot, "dist", "index.html"), "utf8");
+    assert.doesNotMatch(html, /<(script|link|img|iframe)[^>]+(src|href)=/i);
+    const p = await open("jwt-result");
+    await settle();
+    assert.deepEqual(p.requests, [p.page.url()]);
+    await p.close();
+  });
+});

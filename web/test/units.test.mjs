@@ -1,0 +1,166 @@
+// The page's pure rules: which keys it reports and suppresses, what a paste
+// leaves in the box, which window of lines it asks for, how it sorts the
+// host's messages, where it connects, and the silent clip's bytes.
+
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+import { loadModule } from "./load_ts.mjs";
+
+const keys = await loadModule("src/keys.ts");
+const inputBox = await loadModule("src/input_box.ts");
+const lineWindow = await loadModule("src/line_window.ts");
+const protocol = await loadModule("src/protocol.ts");
+const transport = await loadModule("src/transport.ts");
+const clip = await loadModule("src/silent_clip.ts");
+
+function press(key, code, mods = "") {
+  return {
+    key,
+    code,
+    metaKey: mods.includes("cmd"),
+    ctrlKey: mods.includes("ctrl"),
+    shiftKey: mods.includes("shift"),
+    altKey: mods.includes("alt"),
+  };
+}
+
+describe("key presses", () => {
+  // suppress/stop: the window-wide handler; box: the input box's handler;
+  // reported: sent to the launcher.
+  const cases = [
+    { name: "Cmd+1 runs a quick tool, seen by no one else", k: press("1", "Digit1", "cmd"), suppress: true, stop: true, box: false, reported: true },
+    { name: "Ctrl+Shift+9 counts as Cmd+9", k: press("(", "Digit9", "ctrl shift"), suppress: true, stop: true, box: false, reported: true },
+    { name: "keypad digits are no quick tools", k: press("1", "Numpad1", "cmd"), suppress: false, stop: false, box: false, reported: true },
+    { name: "Cmd+Z never undoes typing", k: press("z", "KeyZ", "cmd"), suppress: true, stop: false, box: false, reported: true },
+    { name: "commands go by position on other layouts", k: press("в", "KeyD", "cmd"), suppress: true, stop: false, box: false, reported: true },
+    { name: "Cmd+comma", k: press(",", "Comma", "cmd alt"), suppress: true, stop: false, box: false, reported: true },
+    { name: "Cmd+C keeps copying", k: press("c", "KeyC", "cmd"), suppress: false, stop: false, box: false, reported: true },
+    { name: "Ctrl+V keeps pasting", k: press("v", "KeyV", "ctrl"), suppress: false, stop: false, box: false, reported: true },
+    { name: "Alt alone is no command", k: press("z", "KeyZ", "alt"), suppress: false, stop: false, box: false, reported: false },
+    { name: "plain letters are the box's", k: press("w", "KeyW"), suppress: false, stop: false, box: false, reported: false },
+    { name: "pressing Cmd itself says nothing", k: press("Meta", "MetaLeft", "cmd"), suppress: false, stop: false, box: false, reported: false },
+    { name: "Shift+Enter inserts no line break", k: press("Enter", "Enter", "shift"), suppress: false, stop: false, box: true, reported: true },
+    { name: "Cmd+Enter", k: press("Enter", "NumpadEnter", "cmd"), suppress: false, stop: false, box: true, reported: true },
+    { name: "Tab keeps the focus", k: press("Tab", "Tab", "shift"), suppress: false, stop: false, box: true, reported: true },
+    { name: "arrows keep the caret", k: press("ArrowDown", "ArrowDown"), suppress: false, stop: false, box: true, reported: true },
+    { name: "Escape keeps its default", k: press("Escape", "Escape"), suppress: false, stop: false, box: false, reported: true },
+    { name: "ArrowLeft is the box's own", k: press("ArrowLeft", "ArrowLeft"), suppress: false, stop: false, box: false, reported: false },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      assert.deepEqual(keys.windowKeyAction(c.k), { suppress: c.suppress, stop: c.stop });
+      assert.equal(keys.boxSuppresses(c.k), c.box);
+      assert.equal(keys.isReported(c.k), c.reported);
+    });
+  }
+});
+
+describe("text after a paste", () => {
+  const cases = [
+    { name: "into an empty box", value: "", start: 0, end: 0, pasted: "eyJ", want: "eyJ" },
+    { name: "at the caret", value: "jwt ", start: 4, end: 4, pasted: "tok", want: "jwt tok" },
+    { name: "in the middle", value: "ab", start: 1, end: 1, pasted: "X", want: "aXb" },
+    { name: "over a selection", value: "json old", start: 5, end: 8, pasted: "[1]", want: "json [1]" },
+    { name: "line breaks as the box stores them", value: "", start: 0, end: 0, pasted: "a\r\nb\rc\nd", want: "a\nb\nc\nd" },
+    { name: "astral characters stay whole", value: "😀", start: 2, end: 2, pasted: "😀", want: "😀😀" },
+  ];
+  for (const c of cases) {
+    test(c.name, () => assert.equal(inputBox.textAfterPaste(c.value, c.start, c.end, c.pasted), c.want));
+  }
+});
+
+describe("line windows", () => {
+  const lh = 19.5;
+  // 200 lines from line 1000 of 50000, drawn at their estimated place.
+  const placed = { firstLine: 1000, lineCount: 200, totalLines: 50000, lineHeight: lh, blockTop: 14 + 1000 * lh };
+
+  const lineCases = [
+    { name: "above the drawn lines", p: { ...placed, blockHeight: 200 * lh }, y: 14 + 500 * lh, want: 500 },
+    { name: "inside them", p: { ...placed, blockHeight: 200 * lh }, y: placed.blockTop + 50 * lh, want: 1050 },
+    // Wrapped lines make the block twice as tall: halfway down is line 1100.
+    { name: "inside wrapped lines", p: { ...placed, blockHeight: 400 * lh }, y: placed.blockTop + 200 * lh, want: 1100 },
+    { name: "below them, past their real height", p: { ...placed, blockHeight: 400 * lh }, y: placed.blockTop + 400 * lh + 10 * lh, want: 1210 },
+    { name: "never before the first line", p: { ...placed, blockHeight: 200 * lh }, y: -50, want: 0 },
+    { name: "never past the last", p: { ...placed, blockHeight: 200 * lh }, y: 1e9, want: 50000 },
+  ];
+  for (const c of lineCases) {
+    test(`line at an offset: ${c.name}`, () => assert.ok(Math.abs(lineWindow.lineAt(c.y, c.p) - c.want) < 1e-6));
+  }
+
+  const held = { firstLine: 1000, lineCount: 200, totalLines: 50000, html: "" };
+  const m = lineWindow.windowMargin;
+  const requestCases = [
+    { name: "well inside: nothing to ask", first: 1050, end: 1070, held, want: null },
+    { name: "near the end of the window", first: 1170, end: 1190, held, want: { firstLine: 1170 - m, lineCount: 20 + 2 * m } },
+    { name: "near its start", first: 1010, end: 1030, held, want: { firstLine: 1010 - m, lineCount: 20 + 2 * m } },
+    { name: "far away", first: 30000, end: 30020, held, want: { firstLine: 30000 - m, lineCount: 20 + 2 * m } },
+    { name: "at the top, from line 0", first: 10, end: 30, held, want: { firstLine: 0, lineCount: 20 + 2 * m } },
+    { name: "a whole small body", first: 0, end: 12, held: { firstLine: 0, lineCount: 12, totalLines: 12, html: "" }, want: null },
+    { name: "the last lines of a body", first: 49980, end: 50000, held: { ...held, firstLine: 49900, lineCount: 100 }, want: null },
+  ];
+  for (const c of requestCases) {
+    test(`window to ask for: ${c.name}`, () => assert.deepEqual(lineWindow.windowToRequest(c.first, c.end, c.held), c.want));
+  }
+});
+
+describe("messages from the host", () => {
+  const cases = [
+    { name: "a snapshot", text: '{"type":"snapshot","inputVersion":3}', kind: "snapshot" },
+    { name: "a clipboard read", text: '{"type":"clipboard-read","id":7}', kind: "clipboard", request: { type: "clipboard-read", id: 7 } },
+    { name: "a clipboard write", text: '{"type":"clipboard-write","id":8,"text":"x"}', kind: "clipboard", request: { type: "clipboard-write", id: 8, text: "x" } },
+    { name: "a read without a numeric id", text: '{"type":"clipboard-read","id":"7"}', kind: "ignored" },
+    { name: "a write without text", text: '{"type":"clipboard-write","id":8,"text":null}', kind: "ignored" },
+    { name: "an unknown type", text: '{"type":"reload"}', kind: "ignored" },
+    { name: "no type", text: '{"inputVersion":3}', kind: "ignored" },
+    { name: "an array", text: '[{"type":"snapshot"}]', kind: "ignored" },
+    { name: "null", text: "null", kind: "ignored" },
+    { name: "not JSON", text: "{snapshot", kind: "ignored" },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      const m = protocol.classifyHostMessage(c.text);
+      assert.equal(m.kind, c.kind);
+      if (c.request) assert.deepEqual(m.request, c.request);
+    });
+  }
+});
+
+describe("the browser edition's socket address", () => {
+  const cases = [
+    { protocol: "http:", host: "127.0.0.1:8123", search: "?token=ab12", want: "ws://127.0.0.1:8123/ws?token=ab12" },
+    { protocol: "https:", host: "example.test", search: "?x=1&token=t", want: "wss://example.test/ws?token=t" },
+    { protocol: "http:", host: "127.0.0.1:1", search: "?token=a%2Bb%26c", want: "ws://127.0.0.1:1/ws?token=a%2Bb%26c" },
+    { protocol: "http:", host: "127.0.0.1:1", search: "", want: "ws://127.0.0.1:1/ws?token=" },
+  ];
+  for (const c of cases) {
+    test(`${c.protocol}//${c.host}${c.search}`, () => assert.equal(transport.socketUrl(c), c.want));
+  }
+});
+
+test("the silent clip is a 44-byte mono 16-bit 8000 Hz PCM wave with no samples", () => {
+  const bytes = clip.silentWave();
+  assert.equal(bytes.length, 44);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const ascii = (at, n) => String.fromCharCode(...bytes.slice(at, at + n));
+  assert.equal(ascii(0, 4), "RIFF");
+  assert.equal(view.getUint32(4, true), bytes.length - 8);
+  assert.equal(ascii(8, 4), "WAVE");
+  assert.equal(ascii(12, 4), "fmt ");
+  assert.equal(view.getUint32(16, true), 16);
+  const format = {
+    pcm: view.getUint16(20, true),
+    channels: view.getUint16(22, true),
+    rate: view.getUint32(24, true),
+    byteRate: view.getUint32(28, true),
+    blockAlign: view.getUint16(32, true),
+    bits: view.getUint16(34, true),
+  };
+  assert.deepEqual(format, { pcm: 1, channels: 1, rate: 8000, byteRate: 16000, blockAlign: 2, bits: 16 });
+  assert.equal(ascii(36, 4), "data");
+  assert.equal(view.getUint32(40, true), 0);
+
+  const url = clip.silentWaveDataUrl();
+  const prefix = "data:audio/wav;base64,";
+  assert.ok(url.startsWith(prefix));
+  assert.deepEqual(new Uint8Array(Buffer.from(url.slice(prefix.length), "base64")), bytes);
+});
