@@ -261,7 +261,8 @@ Outcome PageSession::click(std::string_view target) {
       launcher.setTheme(arg == "light" ? Theme::Light : Theme::Dark);
       return {};
     }
-    if (name == "link") return {};  // links open outside, never in the page
+    // Links open outside the page, if the window's shell lets them.
+    if (name == "link") return launcher.window().openLink(std::string(arg)), Outcome{};
     if (!index) return refuse("bad row number");
     if (name == "suggestion") return launcher.clickSuggestion(*index), Outcome{};
     if (name == "recent" || name == "sidebar-recent") return launcher.clickRecent(*index), Outcome{};

@@ -3,6 +3,8 @@
 // What the launcher asks of the window it lives in. A front end that cannot
 // do one of these (a browser tab) ignores it; a refusal is never reported.
 
+#include <string>
+
 namespace quorvix::ui {
 
 class WindowOps {
@@ -12,6 +14,9 @@ class WindowOps {
   virtual void minimize() = 0;
   virtual void toggleMaximize() = 0;
   virtual void startDrag() = 0;
+  // A link the user clicked in a result; the shell decides whether and
+  // where it opens, never inside the window.
+  virtual void openLink(const std::string& /*url*/) {}
 };
 
 }  // namespace quorvix::ui

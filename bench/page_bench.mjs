@@ -1,0 +1,201 @@
+// The page in Chromium against a real `quorvix --serve`: key press to the
+// frame that shows the new suggestions, a 20 MB result to its first frame,
+// and scrolling it. The peer is the browser alone on the same machine in the
+// same run: a bare text box echoing its text, and the same 20 MB text set
+// into a <pre> at once.
+//
+//   node bench/page_bench.mjs BUILD_DIR
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const { chromium } = createRequire(join(root, "web", "package.json"))("playwright-core");
+const build = process.argv[2] ?? join(root, "build");
+const binary = join(build, "src", "shell", "quorvix");
+const chromiumArgs = [
+  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+];
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+async function startLauncher() {
+  const dataHome = mkdtempSync(join(tmpdir(), "quorvix-bench-"));
+  const child = spawn(binary, ["--serve", "--port", "0"], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise((resolve) => createInterface({ input: child.stdout }).once("line", resolve));
+  return { url, stop: () => { child.kill("SIGTERM"); rmSync(dataHome, { recursive: true, force: true }); } };
+}
+
+// Records, for each key press, the time from the keydown to the first change
+// of `selector` that follows it (the page draws inside an animation frame,
+// so that change is in the frame that is painted next).
+async function installKeyTimer(page, selector) {
+  await page.evaluate((sel) => {
+    window.keyTimes = [];
+    let started = null;
+    addEventListener("keydown", () => { started = performance.now(); }, true);
+    new MutationObserver(() => {
+      if (started === null) return;
+      window.keyTimes.push(performance.now() - started);
+      started = null;
+    }).observe(document.querySelector(sel), { childList: true, subtree: true, characterData: true, attributes: true });
+  }, selector);
+}
+
+async function typeWords(page, words) {
+  for (const word of words) {
+    for (const ch of word) {
+      await page.keyboard.type(ch);
+      await page.waitForTimeout(30);
+    }
+    await page.keyboard.press("Control+L");
+    await page.waitForTimeout(30);
+  }
+}
+
+const words = ["json", "jwt", "base", "epoch", "url", "hash", "color", "time", "curl", "yaml", "md", "sql",
+  "cron", "diff", "uuid", "regex", "csv", "xml", "html", "gen"];
+
+async function keyToPaint(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 720, height: 520 } });
+  await page.goto(url);
+  await page.locator("#input").waitFor();
+  await page.waitForTimeout(500);
+  if (await page.locator("#welcome-overlay").isVisible()) await page.locator('[data-target="get-started"]').click();
+  await page.locator("#input").focus();
+  await installKeyTimer(page, "#suggestions");
+  await typeWords(page, words);
+  const times = await page.evaluate(() => window.keyTimes);
+  await page.close();
+  return times;
+}
+
+async function bareKeyToPaint(browser) {
+  const page = await browser.newPage({ viewport: { width: 720, height: 520 } });
+  await page.setContent(`<textarea id="input"></textarea><div id="echo"></div><script>
+    const box = document.getElementById('input'), echo = document.getElementById('echo');
+    box.addEventListener('input', () => requestAnimationFrame(() => { echo.textContent = box.value; }));
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key === 'l') { e.preventDefault(); box.value = '';
+      requestAnimationFrame(() => { echo.textContent = ''; }); } });
+  </script>`);
+  await page.locator("#input").focus();
+  await installKeyTimer(page, "#echo");
+  await typeWords(page, words);
+  const times = await page.evaluate(() => window.keyTimes);
+  await page.close();
+  return times;
+}
+
+// 70,000 CSV rows of ten long-named columns: 1.4 MB of input, about 21 MB of
+// formatted JSON out.
+const bigCsv = `(() => { const cols = ['identifier_number', 'display_name', 'active_flag', 'score_value',
+  'region_code', 'team_name', 'level_rank', 'created_day', 'updated_day', 'owner_name'];
+  const lines = [cols.join(',')]; for (let i = 0; i < 70000; i++) lines.push(cols.map((_, j) => String((i + j) % 10)).join(','));
+  return lines.join(String.fromCharCode(10)); })()`;
+
+// Counts frames while the scroller moves a page per frame for two seconds.
+async function scrollFps(el, useParent) {
+  const scroller = useParent ? el.parentElement : el;
+  let frames = 0;
+  const start = performance.now();
+  await new Promise((done) => {
+    const step = () => {
+      frames++;
+      scroller.scrollTop += scroller.clientHeight;
+      if (performance.now() - start < 2000) requestAnimationFrame(step);
+      else done();
+    };
+    requestAnimationFrame(step);
+  });
+  return frames / ((performance.now() - start) / 1000);
+}
+
+const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+
+async function bigResult(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(url).origin });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.locator("#input").waitFor();
+  await page.waitForTimeout(500);
+  if (await page.locator("#welcome-overlay").isVisible()) await page.locator('[data-target="get-started"]').click();
+  await page.evaluate(`navigator.clipboard.writeText(${bigCsv})`);
+  await page.locator("#input").focus();
+  await page.keyboard.type("csvjson ");
+  const pasteStart = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Control+V");
+  const pasted = (await page.evaluate(nextFrame)) - pasteStart;
+  await page.waitForTimeout(1500); // the paste's own checks and polls settle
+  const started = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("#result-header")?.textContent.includes("rows: 70000"),
+    null, { timeout: 60000, polling: "raf" });
+  const shown = (await page.evaluate(nextFrame)) - started;
+  const size = await page.evaluate(() => document.querySelector("#result-body .lines") !== null);
+  assert.ok(size, "the result is drawn as a window of lines");
+  const fps = await page.locator("#result-body .lines").evaluate(scrollFps, true);
+  await context.close();
+  return { pasted, shown, fps };
+}
+
+// The browser alone: the same paste into a bare text box, and the same
+// formatted JSON (made in the page from the same rows) set into a <pre>.
+async function bareBigResult(browser) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: "http://127.0.0.1:9" });
+  const page = await context.newPage();
+  await page.route("**/*", (r) => r.fulfill({ contentType: "text/html",
+    body: '<textarea id="box" style="width:680px;height:44px"></textarea><pre id="out" style="height:400px;overflow:auto;font:12px monospace"></pre>' }));
+  await page.goto("http://127.0.0.1:9/");
+  await page.evaluate(`navigator.clipboard.writeText(${bigCsv})`);
+  await page.locator("#box").focus();
+  const pasteStart = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Control+V");
+  const pasted = (await page.evaluate(nextFrame)) - pasteStart;
+  const shown = await page.evaluate(`(async () => {
+    const [head, ...rows] = document.getElementById('box').value.split(String.fromCharCode(10));
+    const cols = head.split(',');
+    const text = JSON.stringify(rows.map((r) => Object.fromEntries(r.split(',').map((v, i) => [cols[i], v]))), null, 2);
+    const start = performance.now(); document.getElementById('out').textContent = text;
+    return new Promise((r) => requestAnimationFrame(() => r(performance.now() - start))); })()`);
+  const fps = await page.locator("#out").evaluate(scrollFps, false);
+  await context.close();
+  return { pasted, shown, fps };
+}
+
+const launcher = await startLauncher();
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
+try {
+  const ours = await keyToPaint(browser, launcher.url);
+  const bareKeys = await bareKeyToPaint(browser);
+  assert.ok(ours.length > 50, `only ${ours.length} key presses measured`);
+  const fmt = (v) => v.toFixed(1).padStart(6);
+  console.log(`key press to painted suggestions (${ours.length} presses)`);
+  console.log(`  quorvix      p50 ${fmt(percentile(ours, 50))} ms   p99 ${fmt(percentile(ours, 99))} ms   (target p99 < 16 ms)`);
+  console.log(`  bare box     p50 ${fmt(percentile(bareKeys, 50))} ms   p99 ${fmt(percentile(bareKeys, 99))} ms`);
+  console.log(`  quorvix/bare p99 ${(percentile(ours, 99) / percentile(bareKeys, 99)).toFixed(2)}x`);
+
+  const big = await bigResult(browser, launcher.url);
+  const bare = await bareBigResult(browser);
+  console.log("a 1.4 MB CSV pasted, then run into about 21 MB of formatted JSON");
+  console.log(`  paste to its frame      quorvix ${fmt(big.pasted)} ms   bare box ${fmt(bare.pasted)} ms   ratio ${(big.pasted / bare.pasted).toFixed(2)}x`);
+  console.log(`  Enter to painted result quorvix ${fmt(big.shown)} ms   bare <pre> ${fmt(bare.shown)} ms (text set only)   ratio ${(big.shown / bare.shown).toFixed(2)}x`);
+  console.log(`  scrolling, a page a frame quorvix ${fmt(big.fps)} frames/s   bare <pre> ${fmt(bare.fps)} frames/s`);
+} finally {
+  await browser.close();
+  launcher.stop();
+}

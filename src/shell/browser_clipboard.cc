@@ -1,0 +1,144 @@
+#include "shell/browser_clipboard.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "text/utf8.h"
+
+namespace quorvix::shell {
+
+namespace {
+
+constexpr std::string_view kReadReply = "clipboard-text";
+constexpr std::string_view kWriteReply = "clipboard-written";
+
+// A reply's id, when it is a whole number a request could have had.
+std::optional<std::uint64_t> idOf(const json::JsonObject& reply) {
+  const json::JsonValue* id = reply.find("id");
+  if (id == nullptr || !id->isNumber()) return std::nullopt;
+  constexpr double kLargestExactInteger = 9007199254740991.0;  // 2^53 - 1
+  const double value = id->asNumber();
+  if (!(value >= 1 && value <= kLargestExactInteger) || std::floor(value) != value) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
+BrowserClipboard::BrowserClipboard(data::Loop& loop) : loop_(loop) {}
+
+BrowserClipboard::~BrowserClipboard() {
+  for (const auto& [id, request] : open_) loop_.cancelTimer(request.timer);
+}
+
+void BrowserClipboard::setSender(Sender sender) {
+  sender_ = std::move(sender);
+}
+
+void BrowserClipboard::readText(ReadDone done) {
+  open(std::nullopt, Request{.isRead = true, .readDone = std::move(done)});
+}
+
+void BrowserClipboard::writeText(std::string text, WriteDone done) {
+  open(text, Request{.isRead = false, .writeDone = std::move(done)});
+}
+
+void BrowserClipboard::open(std::optional<std::string_view> text, Request request) {
+  const std::uint64_t id = nextId_++;
+  std::string message =
+      request.isRead ? R"({"type":"clipboard-read")" : R"({"type":"clipboard-write")";
+  message += R"(,"id":)";
+  json::appendJsonNumber(message, static_cast<double>(id));
+  if (text) {
+    message += R"(,"text":)";
+    // The page's strings cannot hold a lone surrogate.
+    json::appendJsonString(
+        message, text::hasLoneSurrogate(*text) ? text::toWellFormed(*text) : std::string(*text));
+  }
+  message += '}';
+
+  const std::optional<PageId> page = sender_ ? sender_(message) : std::nullopt;
+  if (!page) {
+    // Later, as an answer would come: the caller may not expect its
+    // completion before readText or writeText returns.
+    loop_.post(
+        [request = std::move(request)]() mutable { complete(request, std::nullopt, false); });
+    return;
+  }
+  request.page = *page;
+  request.timer = loop_.startTimer(kReplyTimeout, [this, id] { finish(id, std::nullopt, false); });
+  open_.emplace(id, std::move(request));
+}
+
+bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
+  // Most messages are events, some of them many megabytes long: only a
+  // message that names a reply type is worth reading here.
+  if (message.find(kReadReply) == std::string_view::npos &&
+      message.find(kWriteReply) == std::string_view::npos) {
+    return false;
+  }
+  const auto parsed = json::readJson(message);
+  if (!parsed || !parsed->isObject()) return false;
+  const json::JsonObject& reply = parsed->asObject();
+  const json::JsonValue* type = reply.find("type");
+  if (type == nullptr || !type->isString()) return false;
+  const bool isRead = type->asString() == kReadReply;
+  if (!isRead && type->asString() != kWriteReply) return false;
+
+  const auto id = idOf(reply);
+  const auto request = id ? open_.find(*id) : open_.end();
+  if (request == open_.end() || request->second.page != page) return true;
+  // A reply of the other kind answers nothing.
+  if (isRead != request->second.isRead) return true;
+
+  std::optional<std::string> text;
+  if (const json::JsonValue* value = reply.find("text"); value != nullptr && value->isString()) {
+    text = value->asString();
+  }
+  if (isRead) {
+    const json::JsonValue* unchanged = reply.find("unchanged");
+    const auto last = lastRead_.find(page);
+    if (unchanged != nullptr && unchanged->isBool() && unchanged->asBool()) {
+      text = last != lastRead_.end() ? last->second : std::nullopt;
+    } else {
+      lastRead_[page] = text;
+    }
+  }
+  const json::JsonValue* ok = reply.find("ok");
+  finish(*id, std::move(text), ok != nullptr && ok->isBool() && ok->asBool());
+  return true;
+}
+
+void BrowserClipboard::pageClosed(PageId page) {
+  lastRead_.erase(page);
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, request] : open_) {
+    if (request.page == page) ids.push_back(id);
+  }
+  for (const std::uint64_t id : ids) finish(id, std::nullopt, false);
+}
+
+void BrowserClipboard::finish(std::uint64_t id, std::optional<std::string> text, bool written) {
+  const auto found = open_.find(id);
+  if (found == open_.end()) return;
+  Request request = std::move(found->second);
+  open_.erase(found);
+  loop_.cancelTimer(request.timer);
+  // The request is closed before its completion runs: a completion may
+  // open the next request.
+  complete(request, std::move(text), written);
+}
+
+void BrowserClipboard::complete(Request& request, std::optional<std::string> text, bool written) {
+  if (request.isRead) {
+    if (request.readDone) request.readDone(std::move(text));
+  } else if (request.writeDone) {
+    request.writeDone(written);
+  }
+}
+
+}  // namespace quorvix::shell

@@ -1,0 +1,229 @@
+#include "shell/desktop_app.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <csignal>
+#include <expected>
+#include <memory>
+#include <string_view>
+
+#include "data/data_file_path.h"
+#include "data/real_disk.h"
+#include "shell/app_logger.h"
+#include "shell/app_paths.h"
+#include "shell/desktop_clipboard.h"
+#include "shell/desktop_deep_links.h"
+#include "shell/glib_loop.h"
+#include "shell/global_shortcut.h"
+#include "shell/guarded_call.h"
+#include "shell/main_window.h"
+#include "shell/qx_installer.h"
+#include "shell/tray_icon.h"
+#include "tools/clock.h"
+#include "ui/launcher_host.h"
+
+namespace quorvix::shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kApplicationId = "ai.quorvix.mac";
+
+std::string logFilePath() {
+  const auto folder = logDirectory(data::processEnvironment);
+  return folder ? *folder + "/" + std::string(kLogFileName) : std::string();
+}
+
+// Everything the running app is made of, declared in the order each needs
+// the ones before it.
+struct Session {
+  GLibLoop loop;
+  DesktopClipboard clipboard{loop};
+  DesktopDeepLinks deepLinks;
+  const tools::SystemClock clock;
+  tools::SystemRandom random;
+  MainWindow window;
+  ui::LauncherHost host;
+  std::unique_ptr<TrayIcon> tray;
+  std::unique_ptr<GlobalShortcut> shortcut;
+
+  Session(GtkApplication* application, AppLogger& logger, Clock::time_point started,
+          const std::string& dataPath)
+      : window(application, logger, started),
+        host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random},
+             std::make_shared<data::RealDisk>(), dataPath) {
+    host.start();
+    window.attach(host.launcher());
+  }
+
+  // The page lets go of the launcher before the host (and with it the data
+  // file, which saves what is left) goes.
+  ~Session() {
+    shortcut.reset();
+    tray.reset();
+    window.detach();
+  }
+};
+
+class DesktopApp {
+ public:
+  DesktopApp() : logger_(logFilePath()) {}
+
+  int run(const std::vector<std::string>& urls);
+
+ private:
+  int takeCommandLine(const std::vector<std::string>& urls);
+  std::expected<void, std::string> startUp();
+  void fail(const std::string& error);
+  void showWindow();
+  void quit();
+
+  static int onCommandLine(GApplication*, GApplicationCommandLine* line, gpointer data);
+  static void onShutdown(GApplication*, gpointer data);
+  // Activating the running app (from a launcher or over D-Bus) shows
+  // nothing: only the tray menu and the shortcut bring the window back.
+  static void onActivate(GApplication*, gpointer) {}
+  static void onShowAction(GSimpleAction*, GVariant*, gpointer data);
+  static void onQuitAction(GSimpleAction*, GVariant*, gpointer data);
+  static gboolean onStopSignal(gpointer data);
+
+  Clock::time_point started_ = Clock::now();
+  AppLogger logger_;
+  GtkApplication* application_ = nullptr;
+  std::unique_ptr<Session> session_;
+};
+
+int DesktopApp::run(const std::vector<std::string>& urls) {
+  // The window's class and the desktop entry's StartupWMClass agree.
+  g_set_prgname("quorvix");
+  // Without a display there is nothing to show; say so plainly rather than
+  // let the toolkit end the process.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+    return 1;
+  }
+  application_ = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
+  GApplication* app = G_APPLICATION(application_);
+  g_signal_connect(app, "command-line", G_CALLBACK(onCommandLine), this);
+  g_signal_connect(app, "shutdown", G_CALLBACK(onShutdown), this);
+  g_signal_connect(app, "activate", G_CALLBACK(onActivate), this);
+
+  const GActionEntry actions[] = {
+      {"show", onShowAction, nullptr, nullptr, nullptr, {}},
+      {"quit", onQuitAction, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(app), actions, G_N_ELEMENTS(actions), this);
+  const char* quitKeys[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(application_, "app.quit", quitKeys);
+
+  const guint onInterrupt = g_unix_signal_add(SIGINT, onStopSignal, this);
+  const guint onTerminate = g_unix_signal_add(SIGTERM, onStopSignal, this);
+
+  // The running instance receives the links of every later start through
+  // the command line it is handed.
+  std::vector<std::string> arguments{"quorvix"};
+  arguments.insert(arguments.end(), urls.begin(), urls.end());
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int status = g_application_run(app, static_cast<int>(arguments.size()), argv.data());
+
+  g_source_remove(onInterrupt);
+  g_source_remove(onTerminate);
+  session_.reset();  // in case the app ended without its shutdown
+  g_object_unref(application_);
+  return status;
+}
+
+int DesktopApp::takeCommandLine(const std::vector<std::string>& urls) {
+  if (!session_) {
+    if (auto started = startUp(); !started) {
+      fail(started.error());
+      return 1;
+    }
+  }
+  session_->deepLinks.deliver(urls);
+  return 0;
+}
+
+std::expected<void, std::string> DesktopApp::startUp() {
+  const auto dataPath = data::dataFilePath(data::processEnvironment);
+  if (!dataPath) return std::unexpected(dataPath.error());
+  // The window is made hidden and starts loading the page at once.
+  session_ = std::make_unique<Session>(application_, logger_, started_, *dataPath);
+  g_application_hold(G_APPLICATION(application_));
+
+  auto tray =
+      TrayIcon::create(TrayActions{.show = [this] { showWindow(); }, .quit = [this] { quit(); }});
+  if (!tray) return std::unexpected(tray.error());
+  session_->tray = std::move(*tray);
+
+  auto shortcut = GlobalShortcut::create([this](std::uint32_t time) {
+    if (session_) session_->window.toggle(time);
+  });
+  if (!shortcut) return std::unexpected(shortcut.error());
+  session_->shortcut = std::move(*shortcut);
+
+  session_->window.present();
+  installQx(resourceDirectory(runningProgramPath()), qxCandidates(data::processEnvironment("HOME")),
+            [this](std::string_view line) { logger_.info(line); });
+  return {};
+}
+
+void DesktopApp::fail(const std::string& error) {
+  logger_.fatal("running the application failed: " + error);
+  session_.reset();
+  if (application_ != nullptr) g_application_quit(G_APPLICATION(application_));
+}
+
+void DesktopApp::showWindow() {
+  if (session_) session_->window.present();
+}
+
+void DesktopApp::quit() {
+  g_application_quit(G_APPLICATION(application_));
+}
+
+int DesktopApp::onCommandLine(GApplication*, GApplicationCommandLine* line, gpointer data) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(line, &argc);
+  std::vector<std::string> urls;
+  for (int i = 1; i < argc; ++i) urls.emplace_back(argv[i]);
+  g_strfreev(argv);
+  int status = 1;
+  guardedCall([&] { status = static_cast<DesktopApp*>(data)->takeCommandLine(urls); });
+  return status;
+}
+
+void DesktopApp::onShutdown(GApplication*, gpointer data) {
+  guardedCall([&] {
+    auto* self = static_cast<DesktopApp*>(data);
+    if (self->session_) self->session_->clipboard.keepAfterExit();
+    self->session_.reset();
+  });
+}
+
+void DesktopApp::onShowAction(GSimpleAction*, GVariant*, gpointer data) {
+  guardedCall([&] { static_cast<DesktopApp*>(data)->showWindow(); });
+}
+
+void DesktopApp::onQuitAction(GSimpleAction*, GVariant*, gpointer data) {
+  guardedCall([&] { static_cast<DesktopApp*>(data)->quit(); });
+}
+
+gboolean DesktopApp::onStopSignal(gpointer data) {
+  guardedCall([&] { static_cast<DesktopApp*>(data)->quit(); });
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int runDesktopApp(const std::vector<std::string>& urls) {
+  DesktopApp app;
+  return app.run(urls);
+}
+
+}  // namespace quorvix::shell

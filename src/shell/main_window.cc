@@ -1,0 +1,152 @@
+#include "shell/main_window.h"
+
+#include <gtk/gtk.h>
+
+#include "shell/app_logger.h"
+#include "shell/guarded_call.h"
+#include "shell/page_view.h"
+#include "shell/view_policy.h"
+
+namespace quorvix::shell {
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 520;
+constexpr const char* kTitle = "Quorvix";
+constexpr const char* kIconName = "ai.quorvix.mac";
+
+}  // namespace
+
+struct MainWindow::Impl {
+  GtkWindow* window = nullptr;  // our reference
+  PageView page;
+  // The last mouse press in the page: a drag the page asks for starts from
+  // it, since the page's message carries no position or time.
+  struct Press {
+    guint button = 0;
+    guint32 time = 0;
+  };
+  Press lastPress;
+
+  Impl(AppLogger& logger, std::chrono::steady_clock::time_point started) : page(logger, started) {}
+
+  static gboolean onDelete(GtkWidget* widget, GdkEvent*, gpointer) {
+    gtk_widget_hide(widget);
+    return TRUE;  // the window stays, hidden, with the launcher's state
+  }
+  static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type == GDK_BUTTON_PRESS) {
+      static_cast<Impl*>(data)->lastPress = {event->button, event->time};
+    }
+    return FALSE;  // the page sees every press
+  }
+};
+
+MainWindow::MainWindow(_GtkApplication* application, AppLogger& logger,
+                       std::chrono::steady_clock::time_point started)
+    : impl_(std::make_unique<Impl>(logger, started)) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  impl_->window = GTK_WINDOW(g_object_ref_sink(window));
+  GtkWindow* w = impl_->window;
+  gtk_window_set_title(w, kTitle);
+  gtk_window_set_role(w, "main");
+  gtk_window_set_icon_name(w, kIconName);
+  gtk_window_set_default_size(w, kWidth, kHeight);
+  gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(w, FALSE);
+  gtk_window_set_keep_above(w, TRUE);
+  gtk_window_set_resizable(w, TRUE);
+  if (application != nullptr) gtk_window_set_application(w, application);
+
+  GtkWidget* view = impl_->page.widget();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
+  gtk_widget_grab_focus(view);
+  g_signal_connect(window, "delete-event", G_CALLBACK(Impl::onDelete), nullptr);
+  gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(Impl::onPress), impl_.get());
+}
+
+MainWindow::~MainWindow() {
+  impl_->page.detach();
+  g_signal_handlers_disconnect_by_data(impl_->page.widget(), impl_.get());
+  gtk_widget_destroy(GTK_WIDGET(impl_->window));
+  g_object_unref(impl_->window);
+}
+
+void MainWindow::attach(ui::Launcher& launcher) {
+  impl_->page.attach(launcher);
+}
+
+void MainWindow::detach() {
+  impl_->page.detach();
+}
+
+bool MainWindow::isVisible() const {
+  return gtk_widget_get_visible(GTK_WIDGET(impl_->window));
+}
+
+void MainWindow::present(std::uint32_t eventTime) {
+  GtkWindow* w = impl_->window;
+  gtk_widget_show(GTK_WIDGET(w));
+  gtk_window_present_with_time(w, eventTime != 0 ? eventTime : GDK_CURRENT_TIME);
+  gtk_widget_grab_focus(impl_->page.widget());
+}
+
+void MainWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(impl_->window));
+}
+
+void MainWindow::toggle(std::uint32_t eventTime) {
+  if (isVisible()) {
+    hide();
+  } else {
+    present(eventTime);
+  }
+}
+
+void MainWindow::close() {
+  hide();
+}
+
+void MainWindow::minimize() {
+  gtk_window_iconify(impl_->window);
+}
+
+void MainWindow::toggleMaximize() {
+  if (gtk_window_is_maximized(impl_->window)) {
+    gtk_window_unmaximize(impl_->window);
+  } else {
+    gtk_window_maximize(impl_->window);
+  }
+}
+
+void MainWindow::startDrag() {
+  GtkWidget* widget = GTK_WIDGET(impl_->window);
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  // The press may be over by the time the page's message arrives; a drag
+  // begun then would follow a pointer whose button is up.
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &buttons);
+  const auto& press = impl_->lastPress;
+  const guint button = press.button >= 1 && press.button <= 5 ? press.button : 1;
+  if ((buttons & (GDK_BUTTON1_MASK << (button - 1))) == 0) return;
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(impl_->window, static_cast<gint>(button), x, y,
+                             press.time != 0 ? press.time : GDK_CURRENT_TIME);
+}
+
+void MainWindow::openLink(const std::string& url) {
+  if (!isOpenableLink(url)) return;
+  // Errors (no browser configured) are dropped: the click simply did nothing.
+  g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+}
+
+}  // namespace quorvix::shell

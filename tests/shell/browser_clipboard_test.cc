@@ -1,0 +1,235 @@
+#include "shell/browser_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/virtual_loop.h"
+
+namespace quorvix::shell {
+namespace {
+
+using std::chrono::milliseconds;
+using PageId = BrowserClipboard::PageId;
+
+// A clipboard whose sender records each message and hands it to `page`
+// (none: no page is connected).
+struct Fixture {
+  Fixture() {
+    clipboard.setSender([this](const std::string& message) -> std::optional<PageId> {
+      if (page) sent.push_back(message);
+      return page;
+    });
+  }
+
+  // Starts a read; the result lands in `read` (outer empty: not completed).
+  void startRead() {
+    clipboard.readText([this](std::optional<std::string> text) { read = std::move(text); });
+  }
+  void startWrite(std::string text) {
+    clipboard.writeText(std::move(text), [this](bool ok) { written = ok; });
+  }
+
+  data::VirtualLoop loop;
+  BrowserClipboard clipboard{loop};
+  std::optional<PageId> page = 7;
+  std::vector<std::string> sent;
+  std::optional<std::optional<std::string>> read;
+  std::optional<bool> written;
+};
+
+TEST(BrowserClipboard, RequestsAreMessagesToThePage) {
+  Fixture f;
+  f.startRead();
+  f.startWrite("say \"hi\"\n");
+  f.startWrite(std::string("lone \xED\xA0\x80 surrogate"));  // WTF-8 for U+D800
+  ASSERT_EQ(f.sent.size(), 3u);
+  EXPECT_EQ(f.sent[0], R"({"type":"clipboard-read","id":1})");
+  EXPECT_EQ(f.sent[1], R"({"type":"clipboard-write","id":2,"text":"say \"hi\"\n"})");
+  EXPECT_EQ(f.sent[2],
+            "{\"type\":\"clipboard-write\",\"id\":3,\"text\":\"lone \xEF\xBF\xBD surrogate\"}");
+}
+
+TEST(BrowserClipboard, ReadRepliesGiveTheTextOrNone) {
+  struct Case {
+    const char* reply;
+    std::optional<std::string> text;
+  };
+  const Case kCases[] = {
+      {R"({"type":"clipboard-text","id":1,"text":"eyJhbGciOiJIUzI1NiJ9"})", "eyJhbGciOiJIUzI1NiJ9"},
+      {R"({"type":"clipboard-text","id":1,"text":""})", ""},
+      {R"({"type":"clipboard-text","id":1,"text":null})", std::nullopt},
+      {R"({"type":"clipboard-text","id":1})", std::nullopt},
+      {R"({"type":"clipboard-text","id":1,"text":42})", std::nullopt},
+      {R"({"id":1.0,"text":"x\u00e9","type":"clipboard-text"})", "x\xC3\xA9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    Fixture f;
+    f.startRead();
+    EXPECT_TRUE(f.clipboard.takeReply(7, c.reply));
+    ASSERT_TRUE(f.read.has_value());
+    EXPECT_EQ(*f.read, c.text);
+    EXPECT_EQ(f.loop.armedTimers(), 0u);
+  }
+}
+
+// A page answers "unchanged" for the text it sent last; the clipboard keeps
+// that text per page, so the answer never borrows another page's text.
+TEST(BrowserClipboard, UnchangedRepliesRepeatThatPagesLastText) {
+  Fixture f;
+  f.startRead();
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":1,"text":"big"})"));
+  f.startRead();
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":2,"unchanged":true})"));
+  ASSERT_TRUE(f.read.has_value());
+  EXPECT_EQ(*f.read, std::optional<std::string>("big"));
+  f.clipboard.pageClosed(7);
+  f.startRead();
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":3,"unchanged":true})"));
+  ASSERT_TRUE(f.read.has_value());
+  EXPECT_EQ(*f.read, std::nullopt);
+}
+
+TEST(BrowserClipboard, WriteRepliesGiveTheOutcome) {
+  struct Case {
+    const char* reply;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {R"({"type":"clipboard-written","id":1,"ok":true})", true},
+      {R"({"type":"clipboard-written","id":1,"ok":false})", false},
+      {R"({"type":"clipboard-written","id":1})", false},
+      {R"({"type":"clipboard-written","id":1,"ok":"yes"})", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    Fixture f;
+    f.startWrite("text");
+    EXPECT_TRUE(f.clipboard.takeReply(7, c.reply));
+    ASSERT_TRUE(f.written.has_value());
+    EXPECT_EQ(*f.written, c.ok);
+  }
+}
+
+// Replies that answer no open request are taken (no launcher event may see
+// them) but complete nothing; the request then runs out of time.
+TEST(BrowserClipboard, StrayRepliesAreTakenAndAnswerNothing) {
+  struct Case {
+    const char* name;
+    PageId from;
+    const char* reply;
+  };
+  const Case kCases[] = {
+      {"another page", 8, R"({"type":"clipboard-text","id":1,"text":"x"})"},
+      {"an id never given", 7, R"({"type":"clipboard-text","id":2,"text":"x"})"},
+      {"a fractional id", 7, R"({"type":"clipboard-text","id":1.5,"text":"x"})"},
+      {"an id as text", 7, R"({"type":"clipboard-text","id":"1","text":"x"})"},
+      {"no id", 7, R"({"type":"clipboard-text","text":"x"})"},
+      {"the write reply kind", 7, R"({"type":"clipboard-written","id":1,"ok":true})"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.startRead();
+    EXPECT_TRUE(f.clipboard.takeReply(c.from, c.reply));
+    EXPECT_FALSE(f.read.has_value());
+    f.loop.advance(BrowserClipboard::kReplyTimeout);
+    ASSERT_TRUE(f.read.has_value());
+    EXPECT_EQ(*f.read, std::nullopt);
+  }
+}
+
+TEST(BrowserClipboard, OtherMessagesAreLeftForTheLauncher) {
+  const char* kMessages[] = {
+      R"({"type":"hello"})",
+      R"({"type":"edit","text":"{\"type\":\"clipboard-text\",\"id\":1,\"text\":\"x\"}","seq":1})",
+      R"({"type":"clipboard-text","id":1,"text":"x")",  // cut short: not JSON
+      R"(["clipboard-text",1])",
+      R"({"type":"clipboard-read","id":1})",
+      "",
+  };
+  for (const char* message : kMessages) {
+    SCOPED_TRACE(message);
+    Fixture f;
+    f.startRead();
+    EXPECT_FALSE(f.clipboard.takeReply(7, message));
+    EXPECT_FALSE(f.read.has_value());
+  }
+}
+
+TEST(BrowserClipboard, UnansweredRequestsEndAfterTwoSeconds) {
+  Fixture f;
+  f.startRead();
+  f.startWrite("text");
+  f.loop.advance(BrowserClipboard::kReplyTimeout - milliseconds(1));
+  EXPECT_FALSE(f.read.has_value());
+  EXPECT_FALSE(f.written.has_value());
+  f.loop.advance(milliseconds(1));
+  ASSERT_TRUE(f.read.has_value());
+  EXPECT_EQ(*f.read, std::nullopt);
+  EXPECT_EQ(f.written, false);
+  // A reply that comes too late changes nothing.
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-written","id":2,"ok":true})"));
+  EXPECT_EQ(f.written, false);
+}
+
+TEST(BrowserClipboard, WithoutAPageRequestsCompleteLaterUnanswered) {
+  Fixture f;
+  f.page = std::nullopt;
+  f.startRead();
+  f.startWrite("text");
+  EXPECT_FALSE(f.read.has_value());  // never inside the call itself
+  EXPECT_FALSE(f.written.has_value());
+  f.loop.runPending();
+  ASSERT_TRUE(f.read.has_value());
+  EXPECT_EQ(*f.read, std::nullopt);
+  EXPECT_EQ(f.written, false);
+  EXPECT_EQ(f.loop.armedTimers(), 0u);
+}
+
+TEST(BrowserClipboard, AClosedPageEndsOnlyItsOwnRequests) {
+  Fixture f;
+  f.startRead();  // to page 7
+  f.page = 9;
+  f.startWrite("text");  // to page 9
+  f.clipboard.pageClosed(7);
+  ASSERT_TRUE(f.read.has_value());
+  EXPECT_EQ(*f.read, std::nullopt);
+  EXPECT_FALSE(f.written.has_value());
+  EXPECT_TRUE(f.clipboard.takeReply(9, R"({"type":"clipboard-written","id":2,"ok":true})"));
+  EXPECT_EQ(f.written, true);
+}
+
+TEST(BrowserClipboard, ACompletionMayStartTheNextRequest) {
+  Fixture f;
+  std::vector<std::optional<std::string>> reads;
+  std::function<void(std::optional<std::string>)> again = [&](std::optional<std::string> text) {
+    reads.push_back(std::move(text));
+    if (reads.size() < 2) f.clipboard.readText(again);
+  };
+  f.clipboard.readText(again);
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":1,"text":"a"})"));
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":2,"text":"b"})"));
+  EXPECT_EQ(reads, (std::vector<std::optional<std::string>>{"a", "b"}));
+  EXPECT_EQ(f.loop.armedTimers(), 0u);
+}
+
+TEST(BrowserClipboard, DestroyingItDropsOpenRequestsAndTheirTimers) {
+  data::VirtualLoop loop;
+  bool completed = false;
+  {
+    BrowserClipboard clipboard(loop);
+    clipboard.setSender([](const std::string&) { return std::optional<PageId>(1); });
+    clipboard.readText([&](std::optional<std::string>) { completed = true; });
+    EXPECT_EQ(loop.armedTimers(), 1u);
+  }
+  EXPECT_EQ(loop.armedTimers(), 0u);
+  loop.advance(BrowserClipboard::kReplyTimeout);
+  EXPECT_FALSE(completed);
+}
+
+}  // namespace
+}  // namespace quorvix::shell
