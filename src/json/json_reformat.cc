@@ -183,6 +183,36 @@ struct OpenContainer {
 
 enum class Step { Value, Element, Key, Complete };
 
+constexpr std::size_t kLookAheadDepth = 1000;
+
+// Whether a bracket from `pos` on opens beyond kMaxNestingDepth, `depth`
+// containers being open before `pos`. Brackets inside strings do not count;
+// a text that is not JSON may be misjudged, which costs only speed.
+bool nestsTooDeepAhead(std::string_view text, std::size_t pos, std::size_t depth) {
+  bool inString = false;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (inString) {
+      if (c == '\\') {
+        ++pos;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (depth >= kMaxNestingDepth) return true;
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) return false;
+      --depth;
+    }
+  }
+  return false;
+}
+
 class Reformatter {
  public:
   explicit Reformatter(std::string_view text)
@@ -302,6 +332,17 @@ class Reformatter {
 
   bool openContainer(bool isObject, Step& next) {
     if (open_.size() >= kMaxNestingDepth) return fail(nestingTooDeep(text_, pos_));
+    // The indentation grows with the square of the depth: a text that nests
+    // too deep further on would have a hundred megabytes written before it
+    // fails. Such a text is looked over once and left to the tree reader,
+    // which fails at once.
+    if (open_.size() == kLookAheadDepth && !lookedAhead_) {
+      lookedAhead_ = true;
+      if (nestsTooDeepAhead(text_, pos_, open_.size())) {
+        overBudget_ = true;
+        return false;
+      }
+    }
     const std::size_t inside = skipWhitespace(text_, pos_ + 1);
     if (inside < text_.size() && text_[inside] == (isObject ? '}' : ']')) {
       out_.put(isObject ? '{' : '[', isObject ? '}' : ']');
@@ -755,7 +796,8 @@ class Reformatter {
   std::string scratch_;
   std::size_t budget_;
   std::size_t spent_ = 0;
-  bool overBudget_ = false;
+  bool overBudget_ = false;  // also set for a text that nests too deep further on
+  bool lookedAhead_ = false;
   std::optional<JsonError> error_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "text/utf8.h"
 
 namespace quorvix::ui {
 
@@ -69,6 +70,9 @@ std::string HeadlessDriver::handleLine(std::string_view line, bool* refused) {
     if (refused != nullptr) *refused = true;
     return errorLine(why);
   };
+  // The page only ever sends well-formed text; bytes that are not UTF-8
+  // would otherwise reach the launcher and come back out in the snapshot.
+  if (!text::isValidUtf8(line)) return fail("an event must be UTF-8 text");
   const auto parsed = json::readJson(line);
   const json::JsonObject* event = parsed && parsed->isObject() ? &parsed->asObject() : nullptr;
   const auto* type = event ? event->find("type") : nullptr;

@@ -80,6 +80,11 @@ TEST_F(PageServerTest, DoorAdmitsOnlyTheTokenOurHostAndOurOrigin) {
       {"socket with a wrong token",
        upgradeRequest("/ws?token=" + std::string(32, 'f'), host, origin), 403},
       {"socket on a rebound name", upgradeRequest(socket, "evil.example", origin), 403},
+      {"socket on a rebound name with our port",
+       upgradeRequest(socket, "evil.example:" + std::to_string(server.port()), std::nullopt), 403},
+      {"socket with a token cut short",
+       upgradeRequest(socket.substr(0, socket.size() - 1), host, origin), 403},
+      {"socket with a token run long", upgradeRequest(socket + "0", host, origin), 403},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
