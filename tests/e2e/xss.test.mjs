@@ -167,10 +167,13 @@ async function runAndPoke(page, line, bodySelector) {
   await page.locator("#input").fill(line);
   await page.locator("#input").press("End");
   await page.keyboard.press("Enter");
+  // Polling the body at once, every 25 ms, kept one payload from ever being
+  // seen drawn on a loaded machine; a pause first lets the page draw.
+  await page.waitForTimeout(1500);
   await waitFor(`a result for ${JSON.stringify(line.slice(0, 60))}`, async () => {
     const shown = page.locator(bodySelector);
     return (await shown.count()) > 0 && (await page.locator("#result-body").innerHTML()) !== before;
-  });
+  }, 15000);
   const pageUrl = page.url();
   const links = page.locator("#result-body a, #result-body [href]");
   for (let i = 0; i < (await links.count()); i++) {
