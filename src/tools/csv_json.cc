@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -32,10 +31,9 @@ class LineCursor {
 
   std::optional<std::string_view> next() {
     while (pos_ <= text_.size()) {
-      const void* feed = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
-      const std::size_t end =
-          feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text_.data())
-               : text_.size();
+      // find, not memchr: an empty view may have no data at all.
+      const std::size_t feed = text_.find('\n', pos_);
+      const std::size_t end = feed == std::string_view::npos ? text_.size() : feed;
       const std::string_view line = text_.substr(pos_, end - pos_);
       pos_ = end + 1;
       if (!line.empty()) return line;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -160,10 +159,9 @@ class YamlReader {
     blocks_.push_back({0, 0, kNone});
     std::size_t start = 0;
     while (start <= text_.size()) {
-      const void* feed = std::memchr(text_.data() + start, '\n', text_.size() - start);
-      const std::size_t end =
-          feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text_.data())
-               : text_.size();
+      // find, not memchr: an empty view may have no data at all.
+      const std::size_t feed = text_.find('\n', start);
+      const std::size_t end = feed == std::string_view::npos ? text_.size() : feed;
       const TrimmedLine line = trimLine(text_.substr(start, end - start));
       if (!line.text.empty() && line.text.front() != '#') readLine(line);
       start = end + 1;

@@ -87,7 +87,9 @@ TEST(CsvToJson, CutsLinesAtFeedsAndCellsAtEveryComma) {
 }
 
 TEST(CsvToJson, NeedsAHeaderAndARow) {
-  for (const std::string_view input : {"", "a,b", "\n\na,b\n\n", "\n"}) {
+  // The first: a view without any data, as a bare tool name hands its tool.
+  const std::string_view kInputs[] = {std::string_view(), "", "a,b", "\n\na,b\n\n", "\n"};
+  for (const std::string_view input : kInputs) {
     SCOPED_TRACE(input);
     const auto result = csvToJson(input, kNoLimit);
     ASSERT_FALSE(result.has_value());

@@ -55,6 +55,8 @@ TEST(YamlToJson, NestsByIndentation) {
 TEST(YamlToJson, ReadsOnlyWhatTheDialectHas) {
   const Case kCases[] = {
       {"", "{}"},
+      // A view without any data, as a bare tool name hands its tool.
+      {std::string_view(), "{}"},
       {"  \n\t\n", "{}"},
       {"# only a comment", "{}"},
       {"key: value # note\n  # indented comment\nx: 1",

@@ -1,0 +1,24 @@
+// The engine's line handling: runs, suggestions, slash commands and chains.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/chain.h"
+#include "engine/command_engine.h"
+#include "engine/slash_command.h"
+#include "fuzz_input.h"
+#include "support/no_random.h"
+#include "tools/clock.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorvix;
+  static tools::FixedClock clock{1700000000000};
+  static tools::NoRandom random;
+  static const engine::CommandEngine commands{tools::ToolEnv{clock, random}};
+  const auto line = fuzz::asUtf8(fuzz::asText(data, size));
+  (void)commands.runLine(line);
+  (void)commands.getSuggestions(line);
+  (void)engine::parseSlashCommand(line);
+  if (engine::isChain(line)) (void)engine::runChain(commands, line);
+  return 0;
+}

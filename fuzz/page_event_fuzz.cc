@@ -1,0 +1,19 @@
+// The page protocol's events, each input one event line, on one launcher
+// that lives across inputs (as a page's session does) over an in-memory disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "data/fake_disk.h"
+#include "fuzz_input.h"
+#include "ui/headless_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorvix;
+  static ui::HeadlessDriver driver{std::make_shared<data::FakeDisk>(), "/home/fuzz/quorvix.json",
+                                   1700000000000};
+  const auto line = fuzz::asUtf8(fuzz::asText(data, size));
+  (void)driver.handleLine(line);
+  return 0;
+}
