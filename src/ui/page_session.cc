@@ -200,12 +200,14 @@ Outcome PageSession::handleEvent(std::string_view message) {
   if (*type == "edit") {
     auto text = stringMember(event, "text");
     if (!text) return refuse("edit without text");
+    takeSeq(event);
     launcher.userEdit(std::move(*text), heightMember(event));
     return {};
   }
   if (*type == "paste") {
     auto pasted = stringMember(event, "text");
     if (!pasted) return refuse("paste without text");
+    takeSeq(event);
     auto newText = stringMember(event, "newText");
     if (!newText) newText = launcher.state().inputText + *pasted;
     launcher.paste(std::move(*pasted), std::move(*newText), heightMember(event));
@@ -237,6 +239,12 @@ Outcome PageSession::handleEvent(std::string_view message) {
     return {};
   }
   return refuse("unknown event type");
+}
+
+void PageSession::takeSeq(const json::JsonObject& event) {
+  if (const auto* seq = member(event, "seq"); seq != nullptr && seq->isNumber()) {
+    inputSeq_ = seq->asNumber();
+  }
 }
 
 Outcome PageSession::click(std::string_view target) {
@@ -382,6 +390,7 @@ std::string PageSession::snapshot(std::string_view extra) {
       inputVersionSent_ = launcher.inputVersion();
     }
     snap.number("inputVersion", static_cast<double>(launcher.inputVersion()));
+    snap.number("inputSeq", inputSeq_);
     snap.number("inputHeight", launcher.inputHeight());
     snap.number("focusRequests", static_cast<double>(launcher.focusRequests()));
     snap.number("copyCount", static_cast<double>(launcher.copyCount()));

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/json_value.h"
 #include "ui/html_lines.h"
 #include "ui/launcher.h"
 
@@ -43,12 +44,14 @@ class PageSession {
   struct Body;
 
   std::expected<void, std::string> click(std::string_view target);
+  void takeSeq(const json::JsonObject& event);
   const HtmlLines& body(const tools::ToolResult& result, bool html, OutputFormat format);
   void appendResultArea(std::string& out);
 
   Launcher& launcher_;
   bool alwaysSendInput_;
   std::optional<std::uint64_t> inputVersionSent_;
+  double inputSeq_ = 0;  // the last edit or paste seq taken in
   std::size_t viewFirstLine_ = 0;
   std::size_t viewLineCount_ = 200;
   std::unique_ptr<Body> body_;

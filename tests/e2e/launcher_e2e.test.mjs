@@ -266,7 +266,10 @@ describe("browser edition", { skip }, () => {
       // A reload shows the launcher's state as it was: the box still holds
       // the colour line.
       await waitFor("the box restored", async () => (await page.locator("#input").inputValue()) === "color #ff0000");
+      // Typing starts once the box shows the clearing: typing the launcher
+      // has not seen yet is never overwritten.
       await page.keyboard.press("Control+L");
+      await waitFor("the box cleared", async () => (await page.locator("#input").inputValue()) === "");
       await page.locator("#input").pressSequentially(`${kJwt}`);
       await expectText(page, "#result-header", "JWT Decoder", 3000);
       await shot(page, "jwt-result-light");

@@ -50,15 +50,20 @@ export class InputBox {
   // A new conversation with the launcher: its first snapshot is the truth.
   reset(): void {
     this.appliedVersion = -1;
+    this.seq = 0;
     this.focusRequestsSeen = null;
   }
 
   apply(s: Snapshot): void {
     if (typeof s.inputText === "string" && s.inputVersion > this.appliedVersion) {
       this.appliedVersion = s.inputVersion;
-      if (this.box.value !== s.inputText) this.box.value = s.inputText;
-      const end = this.box.value.length;
-      this.box.setSelectionRange(end, end);
+      // Typing the launcher had not seen when it set the text wins: the
+      // edits on their way carry the box's whole text.
+      if (!(s.inputSeq < this.seq)) {
+        if (this.box.value !== s.inputText) this.box.value = s.inputText;
+        const end = this.box.value.length;
+        this.box.setSelectionRange(end, end);
+      }
     }
     if (s.inputHeight !== this.shownHeight) {
       this.shownHeight = s.inputHeight;
@@ -88,7 +93,8 @@ export class InputBox {
     // text is then sent once, not twice.
     const atEnd = this.box.selectionStart === this.box.value.length && this.box.selectionEnd === this.box.value.length;
     const height = this.contentHeight(newText);
-    this.send(atEnd ? { type: "paste", text: pasted, height } : { type: "paste", text: pasted, newText, height });
+    const seq = ++this.seq;
+    this.send(atEnd ? { type: "paste", text: pasted, seq, height } : { type: "paste", text: pasted, newText, seq, height });
   }
 
   // The height the box's content needs, measured in a hidden twin of the box

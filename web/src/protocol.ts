@@ -78,6 +78,8 @@ export interface Snapshot {
   type: "snapshot";
   inputText?: string;
   inputVersion: number;
+  // The last edit or paste `seq` the launcher had taken in.
+  inputSeq: number;
   inputHeight: number;
   focusRequests: number;
   copyCount: number;
@@ -111,7 +113,7 @@ export interface Snapshot {
 export type PageEvent =
   | { type: "hello" }
   | { type: "edit"; text: string; seq: number; height: number }
-  | { type: "paste"; text: string; newText?: string; height: number }
+  | { type: "paste"; text: string; newText?: string; seq: number; height: number }
   | {
       type: "key";
       key: string;
