@@ -1,13 +1,26 @@
 #include "regex/lookbehind_expansion.h"
 
+#include <string_view>
+
 #include "regex/case_folding.h"
 
 namespace quorvix::regex {
 
 namespace {
 
-// Beyond this many alternatives a lookbehind is refused.
-constexpr std::size_t kMaxAlternatives = 4096;
+// Beyond this many alternatives, or this many pieces in all of them, a
+// lookbehind is refused: spelled out larger, it could not compile and would
+// only cost time finding that out.
+constexpr std::size_t kMaxAlternatives = 1024;
+constexpr std::size_t kMaxPieces = 16 * 1024;
+constexpr std::string_view kTooManyLengths = "a lookbehind has too many possible lengths";
+constexpr std::string_view kTooLarge = "a lookbehind is too large to match";
+
+std::size_t pieceCount(const std::vector<PieceList>& alternatives) {
+  std::size_t count = 0;
+  for (const PieceList& alternative : alternatives) count += alternative.size();
+  return count;
+}
 
 // Repetitions at the left edge of a lookbehind without captures only move
 // the point where it starts: Y{m,n}Z matches before a position exactly when
@@ -70,8 +83,7 @@ bool LookbehindExpansion::expand(const Node& node, std::vector<PieceList>& out) 
         std::vector<PieceList> part;
         if (!expand(child, part)) return false;
         out.insert(out.end(), part.begin(), part.end());
-        if (out.size() > kMaxAlternatives)
-          return fail("a lookbehind has too many possible lengths");
+        if (!withinLimits(out)) return false;
       }
       return true;
     case NodeKind::Sequence: {
@@ -93,8 +105,7 @@ bool LookbehindExpansion::expand(const Node& node, std::vector<PieceList>& out) 
       for (std::uint32_t count = 0; count <= node.max; ++count) {
         if (count >= node.min) {
           out.insert(out.end(), power.begin(), power.end());
-          if (out.size() > kMaxAlternatives)
-            return fail("a lookbehind has too many possible lengths");
+          if (!withinLimits(out)) return false;
         }
         if (count < node.max && !product(power, body)) return false;
       }
@@ -137,8 +148,10 @@ bool LookbehindExpansion::expand(const Node& node, std::vector<PieceList>& out) 
 
 bool LookbehindExpansion::product(std::vector<PieceList>& left,
                                   const std::vector<PieceList>& right) {
-  if (left.size() * right.size() > kMaxAlternatives)
-    return fail("a lookbehind has too many possible lengths");
+  if (left.size() * right.size() > kMaxAlternatives) return fail(std::string(kTooManyLengths));
+  if (left.size() * pieceCount(right) + right.size() * pieceCount(left) > kMaxPieces) {
+    return fail(std::string(kTooLarge));
+  }
   std::vector<PieceList> result;
   for (const auto& a : left) {
     for (const auto& b : right) {
@@ -148,6 +161,12 @@ bool LookbehindExpansion::product(std::vector<PieceList>& left,
     }
   }
   left = std::move(result);
+  return true;
+}
+
+bool LookbehindExpansion::withinLimits(const std::vector<PieceList>& alternatives) {
+  if (alternatives.size() > kMaxAlternatives) return fail(std::string(kTooManyLengths));
+  if (pieceCount(alternatives) > kMaxPieces) return fail(std::string(kTooLarge));
   return true;
 }
 

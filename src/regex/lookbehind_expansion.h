@@ -32,6 +32,8 @@ class LookbehindExpansion {
   const Node* keep(Node node);
   bool expand(const Node& node, std::vector<PieceList>& out);
   bool product(std::vector<PieceList>& left, const std::vector<PieceList>& right);
+  // False, with the error set, when the alternatives grew past the limits.
+  bool withinLimits(const std::vector<PieceList>& alternatives);
   bool fail(std::string message);
 
   bool ignoreCase_;

@@ -17,6 +17,11 @@ namespace {
 
 // PCRE2's own limit for {n,m}.
 constexpr std::uint32_t kMaxCount = 65535;
+// PCRE2 compiles to at most 64 Ki code units here, and no piece of our
+// output is more than eight times longer than what it compiles to, so a
+// longer translation could never compile; stopping early keeps a pattern
+// whose classes and lookbehinds spell out to megabytes from costing seconds.
+constexpr std::size_t kMaxPatternUnits = 8 * 64 * 1024;
 
 bool isSingleCharacterAtom(const Node& node) {
   return node.kind == NodeKind::Literal ||
@@ -238,6 +243,10 @@ class Translator {
   // ---- nodes ----
   void emit(const Node& node, const Context& ctx) {
     if (error_) return;
+    if (out_.size() > kMaxPatternUnits) {
+      fail("the pattern is too large");
+      return;
+    }
     switch (node.kind) {
       case NodeKind::Empty:
         return;

@@ -12,10 +12,17 @@ namespace quorvix::regex {
 
 namespace {
 
-// About a second of backtracking for the JIT; the interpreter, used only
-// when JIT compilation is unavailable, is slower per step.
-constexpr std::uint32_t kMatchLimit = 60'000'000;
-constexpr std::uint64_t kCalloutLimit = 10'000'000;
+// The step limits bound time: a few tenths of a second of backtracking for
+// the JIT (more for the interpreter, used only when JIT compilation is
+// unavailable). Callouts run our own code, so a build with the sanitizers'
+// checks in it takes several times longer per step and gets a smaller share.
+#ifdef QUORVIX_INSTRUMENTED
+constexpr std::uint32_t kInstrumentedSlowdown = 8;
+#else
+constexpr std::uint32_t kInstrumentedSlowdown = 1;
+#endif
+constexpr std::uint32_t kMatchLimit = 60'000'000 / kInstrumentedSlowdown;
+constexpr std::uint64_t kCalloutLimit = 10'000'000 / kInstrumentedSlowdown;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -23,8 +24,10 @@ namespace {
 
 constexpr int kKills = 1000;
 constexpr int kMaxWritesPerChild = 1000;
-// How long a writer runs after it has started, at most.
-constexpr int kLongestLifeUs = 2000;
+// How many saves a writer's life may span, at most: kills land before the
+// first save, inside one, or between later ones.
+constexpr int kSavesPerLife = 4;
+constexpr int kCalibrationSaves = 20;
 
 // Child `child` says it has started (0), then writes its key again and again
 // and reports each value whose save completed. It never returns.
@@ -65,12 +68,40 @@ class MemoryFolder {
   std::string path_;
 };
 
+// How long one save takes in this build (a sanitized build is many times
+// slower), measured on a writer of its own that is then killed.
+int microsecondsPerSave(const std::string& path) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return 0;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    writeUntilKilled(path, kKills, pipeFds[1]);
+  }
+  close(pipeFds[1]);
+  int value = -1;
+  auto start = std::chrono::steady_clock::now();
+  while (read(pipeFds[0], &value, sizeof value) == sizeof value && value < kCalibrationSaves) {
+    if (value == 0) start = std::chrono::steady_clock::now();
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(pipeFds[0]);
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() /
+                          kCalibrationSaves);
+}
+
 TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   const MemoryFolder home;
   const std::string path = home.file("ai.quorvix.mac/quorvix.json");
+  const int perSaveUs = microsecondsPerSave(path);
+  ASSERT_GT(perSaveUs, 0) << "the calibrating writer did not save";
   std::mt19937 random(20240701);
-  std::uniform_int_distribution<int> lifeUs(0, kLongestLifeUs);
-  std::map<std::string, int> committed;  // key -> last value reported on disk
+  std::uniform_int_distribution<int> lifeUs(0, kSavesPerLife * perSaveUs);
+  // key -> last value reported on disk; the calibrating writer's last
+  // reported save may not be its last one, so only its key is known.
+  std::map<std::string, int> committed{{"child" + std::to_string(kKills), 0}};
   int childrenThatCommitted = 0;
 
   for (int child = 0; child < kKills; ++child) {
@@ -117,7 +148,7 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   }
   // The kills must have struck writers that were saving, not only ones
   // still starting.
-  EXPECT_GT(childrenThatCommitted, kKills / 10);
+  EXPECT_GT(childrenThatCommitted, kKills / 10) << "one save takes " << perSaveUs << " µs";
   for (const auto& entry : std::filesystem::directory_iterator(home.file("ai.quorvix.mac"))) {
     EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
   }

@@ -56,6 +56,9 @@ TEST(LookbehindExpansionTest, RefusesWhatItCannotBound) {
       {"x.+", "a lookbehind must match text of bounded length"},
       {"^a*", "a lookbehind must match text of bounded length"},
       {"x(?:a|b){20}", "a lookbehind has too many possible lengths"},
+      // Few lengths, but each spelled out at length: 512 alternatives of
+      // about 400 pieces.
+      {"x(?:y?){9}" + std::string(400, 'z'), "a lookbehind is too large to match"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.body);

@@ -25,7 +25,11 @@ TEST(PcreTranslationTest, RefusesWhatPcre2CannotExpress) {
   struct Case {
     std::string pattern;
     std::string message;
+    std::string flags;
   };
+  std::string letters = "(?<=z";
+  for (int i = 0; i < 9; ++i) letters += "\\p{L}?";
+  letters += "\\p{L}\\p{L}\\p{L})y";
   const Case kCases[] = {
       {"(?<=\\1(a))b", "a backreference inside a lookbehind is not supported"},
       {"(a)(?<=\\1)", "a backreference inside a lookbehind is not supported"},
@@ -36,10 +40,13 @@ TEST(PcreTranslationTest, RefusesWhatPcre2CannotExpress) {
       {"a{70000}", "a repetition count above 65535 is not supported"},
       {"(?:a?){300}(b)", ""},
       {"(?:(a?)){300}", "a group that may match nothing is repeated too many times"},
+      // 512 spelled-out alternatives, each with twelve classes of every
+      // letter: megabytes that PCRE2 could never compile.
+      {letters, "the pattern is too large", "u"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pattern);
-    const auto translation = translate(c.pattern, "");
+    const auto translation = translate(c.pattern, c.flags);
     if (c.message.empty()) {
       EXPECT_TRUE(translation.has_value()) << translation.error().message;
     } else {
