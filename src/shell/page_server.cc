@@ -10,6 +10,7 @@
 #include "json/json_reader.h"
 #include "shell/browser_clipboard.h"
 #include "shell/guarded_call.h"
+#include "shell/idle_once.h"
 #include "shell/page_door.h"
 #include "ui/page_session.h"
 
@@ -92,10 +93,6 @@ struct PageServer::Impl {
       page->server->disconnect(page->id);
     });
   }
-  static gboolean onSendDue(gpointer data) {
-    guardedCall([&] { static_cast<Impl*>(data)->sendDue(); });
-    return G_SOURCE_REMOVE;
-  }
   static gboolean dropSocket(gpointer socket) {
     g_object_unref(socket);
     return G_SOURCE_REMOVE;
@@ -107,7 +104,6 @@ struct PageServer::Impl {
   void receive(PageId id, gint type, GBytes* message);
   void disconnect(PageId id);
   void launcherChanged();
-  void scheduleSend();
   void sendDue();
   void sendSnapshot(Page& page);
   std::optional<PageId> sendToActivePage(const std::string& message);
@@ -121,7 +117,7 @@ struct PageServer::Impl {
   std::map<PageId, std::unique_ptr<Page>> pages;
   PageId nextPageId = 1;
   std::uint64_t activity = 0;
-  GSource* sendSource = nullptr;  // a snapshot send is due
+  IdleOnce sends{context, [this] { sendDue(); }};
 };
 
 // Runs once the headers are in, before any body is read: a refused request
@@ -199,7 +195,7 @@ void PageServer::Impl::receive(PageId id, gint type, GBytes* message) {
   }
   // A scroll changes only this page's window; it owes a snapshot as well.
   still->second->dirty = true;
-  scheduleSend();
+  sends.schedule();
 }
 
 void PageServer::Impl::disconnect(PageId id) {
@@ -219,22 +215,10 @@ void PageServer::Impl::disconnect(PageId id) {
 
 void PageServer::Impl::launcherChanged() {
   for (auto& [id, page] : pages) page->dirty = true;
-  scheduleSend();
-}
-
-void PageServer::Impl::scheduleSend() {
-  if (sendSource != nullptr) return;
-  // Below the sockets' priority, so that a burst of events is taken in
-  // before the one snapshot that answers them all.
-  sendSource = g_idle_source_new();
-  g_source_set_priority(sendSource, G_PRIORITY_DEFAULT_IDLE);
-  g_source_set_callback(sendSource, onSendDue, this, nullptr);
-  g_source_attach(sendSource, context);
+  sends.schedule();
 }
 
 void PageServer::Impl::sendDue() {
-  g_source_unref(sendSource);
-  sendSource = nullptr;
   std::vector<PageId> due;
   for (const auto& [id, page] : pages) {
     if (page->dirty) due.push_back(id);
@@ -265,10 +249,6 @@ std::optional<PageId> PageServer::Impl::sendToActivePage(const std::string& mess
 PageServer::Impl::~Impl() {
   launcher.setOnChange({});
   clipboard.setSender({});
-  if (sendSource != nullptr) {
-    g_source_destroy(sendSource);
-    g_source_unref(sendSource);
-  }
   std::vector<PageId> ids;
   for (const auto& [id, page] : pages) ids.push_back(id);
   for (const PageId id : ids) {

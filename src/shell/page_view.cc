@@ -12,6 +12,7 @@
 #include "shell/app_logger.h"
 #include "shell/embedded_page.h"
 #include "shell/guarded_call.h"
+#include "shell/idle_once.h"
 #include "shell/view_policy.h"
 #include "ui/launcher.h"
 #include "ui/page_session.h"
@@ -103,7 +104,7 @@ struct PageView::Impl {
   bool pageReady = false;  // the page has said hello and can receive
   bool dirty = false;
   bool drawnOnce = false;
-  GSource* sendSource = nullptr;
+  IdleOnce sends{nullptr, [this] { sendDue(); }};
 
   Impl(AppLogger& logger, std::chrono::steady_clock::time_point started)
       : logger(logger), started(started) {}
@@ -112,7 +113,6 @@ struct PageView::Impl {
   void receive(std::string_view message);
   void pageDrawn();
   void newDocument();
-  void scheduleSend();
   void sendDue();
   void send(const std::string& message);
 
@@ -121,10 +121,6 @@ struct PageView::Impl {
   }
   static void onFrame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
     guardedCall([&] { static_cast<Impl*>(data)->pageDrawn(); });
-  }
-  static gboolean onSendDue(gpointer data) {
-    guardedCall([&] { static_cast<Impl*>(data)->sendDue(); });
-    return G_SOURCE_REMOVE;
   }
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer) {
@@ -222,7 +218,7 @@ void PageView::Impl::receive(std::string_view message) {
   }
   // A scroll changes only this page's window; it owes a snapshot as well.
   dirty = true;
-  scheduleSend();
+  sends.schedule();
 }
 
 void PageView::Impl::pageDrawn() {
@@ -234,19 +230,7 @@ void PageView::Impl::pageDrawn() {
   logger.info(fmt::format("Launcher page drawn {} ms after start", ms));
 }
 
-void PageView::Impl::scheduleSend() {
-  if (sendSource != nullptr) return;
-  // Below the page's messages, so that a burst of events is taken in before
-  // the one snapshot that answers them all.
-  sendSource = g_idle_source_new();
-  g_source_set_priority(sendSource, G_PRIORITY_DEFAULT_IDLE);
-  g_source_set_callback(sendSource, onSendDue, this, nullptr);
-  g_source_attach(sendSource, nullptr);
-}
-
 void PageView::Impl::sendDue() {
-  g_source_unref(sendSource);
-  sendSource = nullptr;
   if (!dirty || !session || !pageReady) return;
   dirty = false;
   send(session->snapshot());
@@ -265,10 +249,6 @@ PageView::PageView(AppLogger& logger, std::chrono::steady_clock::time_point star
 
 PageView::~PageView() {
   detach();
-  if (impl_->sendSource != nullptr) {
-    g_source_destroy(impl_->sendSource);
-    g_source_unref(impl_->sendSource);
-  }
   g_signal_handlers_disconnect_by_data(impl_->view, impl_.get());
   g_signal_handlers_disconnect_by_data(impl_->content, impl_.get());
   gtk_widget_destroy(GTK_WIDGET(impl_->view));
@@ -287,7 +267,7 @@ void PageView::attach(ui::Launcher& launcher) {
   Impl* impl = impl_.get();
   launcher.setOnChange([impl] {
     impl->dirty = true;
-    impl->scheduleSend();
+    impl->sends.schedule();
   });
 }
 
