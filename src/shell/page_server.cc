@@ -165,6 +165,12 @@ void PageServer::Impl::connect(SoupWebsocketConnection* socket) {
   page->id = nextPageId++;
   page->socket = static_cast<SoupWebsocketConnection*>(g_object_ref(socket));
   page->session = std::make_unique<ui::PageSession>(launcher);
+  page->session->highlightInBackground([this, id = page->id] {
+    if (const auto found = pages.find(id); found != pages.end()) {
+      found->second->dirty = true;
+      sends.schedule();
+    }
+  });
   page->lastActive = ++activity;
   page->server = this;
   page->messageHandler = g_signal_connect(socket, "message", G_CALLBACK(onMessage), page.get());

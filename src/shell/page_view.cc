@@ -113,6 +113,7 @@ struct PageView::Impl {
   void receive(std::string_view message);
   void pageDrawn();
   void newDocument();
+  void startSession();
   void sendDue();
   void send(const std::string& message);
 
@@ -204,7 +205,15 @@ void PageView::Impl::build() {
 void PageView::Impl::newDocument() {
   // A new document has its own receiver and knows nothing yet.
   pageReady = false;
-  if (launcher != nullptr) session = std::make_unique<ui::PageSession>(*launcher);
+  if (launcher != nullptr) startSession();
+}
+
+void PageView::Impl::startSession() {
+  session = std::make_unique<ui::PageSession>(*launcher);
+  session->highlightInBackground([this] {
+    dirty = true;
+    sends.schedule();
+  });
 }
 
 void PageView::Impl::receive(std::string_view message) {
@@ -263,7 +272,7 @@ _GtkWidget* PageView::widget() const {
 
 void PageView::attach(ui::Launcher& launcher) {
   impl_->launcher = &launcher;
-  impl_->session = std::make_unique<ui::PageSession>(launcher);
+  impl_->startSession();
   Impl* impl = impl_.get();
   launcher.setOnChange([impl] {
     impl->dirty = true;

@@ -404,7 +404,15 @@ std::optional<std::string> reformatted(std::string_view text, OutputFormat forma
 
 std::string highlightOutput(std::string_view text, OutputFormat format) {
   const std::optional<std::string> display = reformatted(text, format);
-  const std::string_view shown = display ? std::string_view(*display) : text;
+  return highlightDisplayText(display ? std::string_view(*display) : text);
+}
+
+std::string displayText(std::string_view text, OutputFormat format) {
+  std::optional<std::string> display = reformatted(text, format);
+  return display ? std::move(*display) : std::string(text);
+}
+
+std::string highlightDisplayText(std::string_view shown) {
   std::string marked;
   marked.reserve(shown.size() + shown.size() / 4 + 64);
   markKeys(shown, marked);

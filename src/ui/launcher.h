@@ -104,6 +104,7 @@ class Launcher {
   void clickFavorite(std::string_view toolId);
   void clickClipboardItem(std::size_t row);
   WindowOps& window() { return services_.window; }
+  data::Loop& loop() { return services_.loop; }
 
  private:
   struct Alive;

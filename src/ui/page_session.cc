@@ -1,6 +1,9 @@
 #include "ui/page_session.h"
 
 #include <charconv>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/tool_registry.h"
@@ -13,6 +16,7 @@
 #include "ui/html_lines.h"
 #include "ui/key_value_table.h"
 #include "ui/markdown_html.h"
+#include "ui/text_lines.h"
 
 namespace quorvix::ui {
 
@@ -168,24 +172,57 @@ std::optional<std::size_t> countMember(const json::JsonObject& object, std::stri
 
 using Outcome = std::expected<void, std::string>;
 
-Outcome refuse(std::string why) { return std::unexpected(std::move(why)); }
+Outcome refuse(std::string why) {
+  return std::unexpected(std::move(why));
+}
 
 }  // namespace
 
 // The body of the shown result, highlighted or sanitised once and cut into
-// lines, kept while the same result is shown in the same format.
+// lines, kept while the same result is shown in the same format. A large
+// text is shown plain until its highlighted form, built on a worker thread,
+// takes its place.
 struct PageSession::Body {
   const void* outputData = nullptr;
   std::size_t outputSize = 0;
   bool html = false;
   OutputFormat format = OutputFormat::Formatted;
-  HtmlLines lines{std::string()};
+  std::uint64_t generation = 0;
+  std::optional<HtmlLines> lines;
+  std::optional<TextLines> plain;  // until `lines` is built
+
+  std::size_t lineCount() const { return lines ? lines->lineCount() : plain->lineCount(); }
+  std::string window(std::size_t first, std::size_t count) const {
+    return lines ? lines->window(first, count) : plain->window(first, count);
+  }
+};
+
+// What a worker needs to hand its body back: cut by the session's end, so a
+// worker that finishes later finds no loop to post to and no session.
+struct PageSession::WorkerLink {
+  std::mutex mutex;
+  data::Loop* loop = nullptr;
+  PageSession* session = nullptr;
 };
 
 PageSession::PageSession(Launcher& launcher, bool alwaysSendInput)
-    : launcher_(launcher), alwaysSendInput_(alwaysSendInput) {}
+    : launcher_(launcher),
+      alwaysSendInput_(alwaysSendInput),
+      link_(std::make_shared<WorkerLink>()) {
+  link_->loop = &launcher.loop();
+  link_->session = this;
+}
 
-PageSession::~PageSession() = default;
+PageSession::~PageSession() {
+  const std::lock_guard lock(link_->mutex);
+  link_->loop = nullptr;
+  link_->session = nullptr;
+}
+
+void PageSession::highlightInBackground(std::function<void()> onReady, std::size_t fromBytes) {
+  onBodyReady_ = std::move(onReady);
+  backgroundFromBytes_ = fromBytes;
+}
 
 Outcome PageSession::handleEvent(std::string_view message) {
   auto parsed = json::readJson(message);
@@ -216,9 +253,12 @@ Outcome PageSession::handleEvent(std::string_view message) {
   if (*type == "key") {
     auto key = stringMember(event, "key");
     if (!key) return refuse("key without key");
-    KeyPress press{std::move(*key), stringMember(event, "code").value_or(""),
-                   flagMember(event, "cmd"), flagMember(event, "ctrl"),
-                   flagMember(event, "shift"), flagMember(event, "alt")};
+    KeyPress press{std::move(*key),
+                   stringMember(event, "code").value_or(""),
+                   flagMember(event, "cmd"),
+                   flagMember(event, "ctrl"),
+                   flagMember(event, "shift"),
+                   flagMember(event, "alt")};
     if (const auto* inInput = member(event, "inInput"); inInput && inInput->isBool()) {
       press.inInput = inInput->asBool();
     }
@@ -273,7 +313,8 @@ Outcome PageSession::click(std::string_view target) {
     if (name == "link") return launcher.window().openLink(std::string(arg)), Outcome{};
     if (!index) return refuse("bad row number");
     if (name == "suggestion") return launcher.clickSuggestion(*index), Outcome{};
-    if (name == "recent" || name == "sidebar-recent") return launcher.clickRecent(*index), Outcome{};
+    if (name == "recent" || name == "sidebar-recent")
+      return launcher.clickRecent(*index), Outcome{};
     if (name == "table-row") return launcher.copyTableRow(*index), Outcome{};
     if (name == "sidebar-pipeline") return launcher.clickPipeline(*index), Outcome{};
     if (name == "sidebar-clipboard") return launcher.clickClipboardItem(*index), Outcome{};
@@ -302,8 +343,8 @@ Outcome PageSession::click(std::string_view target) {
   return refuse("unknown target");
 }
 
-const HtmlLines& PageSession::body(const tools::ToolResult& result, bool html,
-                                   OutputFormat format) {
+const PageSession::Body& PageSession::body(const tools::ToolResult& result, bool html,
+                                           OutputFormat format) {
   const auto output = result.output.view();
   if (!body_ || body_->outputData != output.data() || body_->outputSize != output.size() ||
       body_->html != html || (!html && body_->format != format)) {
@@ -312,10 +353,48 @@ const HtmlLines& PageSession::body(const tools::ToolResult& result, bool html,
     built->outputSize = output.size();
     built->html = html;
     built->format = format;
-    built->lines = HtmlLines(html ? sanitizeMarkdownHtml(output) : highlightOutput(output, format));
+    built->generation = ++bodyGenerations_;
+    if (html) {
+      built->lines.emplace(sanitizeMarkdownHtml(output));
+    } else if (!onBodyReady_ || output.size() < backgroundFromBytes_) {
+      built->lines.emplace(highlightOutput(output, format));
+    } else {
+      auto shown = std::make_shared<const std::string>(displayText(output, format));
+      built->plain.emplace(shown);
+      if (!highlightLater(shown, built->generation)) {
+        built->plain.reset();
+        built->lines.emplace(highlightDisplayText(*shown));
+      }
+    }
     body_ = std::move(built);
   }
-  return body_->lines;
+  return *body_;
+}
+
+bool PageSession::highlightLater(std::shared_ptr<const std::string> shown,
+                                 std::uint64_t generation) {
+  try {
+    std::thread([link = link_, shown = std::move(shown), generation] {
+      auto lines = std::make_shared<HtmlLines>(highlightDisplayText(*shown));
+      const std::lock_guard lock(link->mutex);
+      if (link->loop == nullptr) return;
+      link->loop->post([link, lines, generation] {
+        // The loop's thread, where the session also ends: no race with it.
+        if (link->session != nullptr) link->session->bodyHighlighted(generation, std::move(*lines));
+      });
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: highlight here and now
+  }
+}
+
+void PageSession::bodyHighlighted(std::uint64_t generation, HtmlLines lines) {
+  // A body for another result or format has taken its place meanwhile.
+  if (!body_ || body_->generation != generation) return;
+  body_->lines.emplace(std::move(lines));
+  body_->plain.reset();
+  onBodyReady_();
 }
 
 void PageSession::appendResultArea(std::string& out) {
@@ -331,8 +410,8 @@ void PageSession::appendResultArea(std::string& out) {
     area.null("headerTool");
   }
   const bool favorite =
-      tool != nullptr && std::find(state.favoriteIds.begin(), state.favoriteIds.end(),
-                                   tool->id) != state.favoriteIds.end();
+      tool != nullptr && std::find(state.favoriteIds.begin(), state.favoriteIds.end(), tool->id) !=
+                             state.favoriteIds.end();
   area.flag("favorite", favorite);
   area.flag("explainButton", result.success && tool != nullptr && tool->explain != nullptr &&
                                  state.explainText.empty());
@@ -345,7 +424,8 @@ void PageSession::appendResultArea(std::string& out) {
   for (const auto& [key, value] : result.meta) {
     if (!hiddenMetaKey(key)) chips.push_back(key + ": " + value);
   }
-  appendArray(area.key("chips"), chips, [](std::string& o, const auto& chip) { appendText(o, chip); });
+  appendArray(area.key("chips"), chips,
+              [](std::string& o, const auto& chip) { appendText(o, chip); });
 
   const auto table = result.success ? detectKeyValueTable(result.output.view()) : std::nullopt;
   const auto* type = result.findMeta("type");
@@ -367,7 +447,7 @@ void PageSession::appendResultArea(std::string& out) {
     return;
   }
   area.text("body", html ? "html" : "text");
-  const auto& lines = body(result, html, state.outputFormat);
+  const Body& lines = body(result, html, state.outputFormat);
   const std::size_t total = lines.lineCount();
   const std::size_t first = std::min(viewFirstLine_, total == 0 ? 0 : total - 1);
   ObjectWriter window(area.key("window"));

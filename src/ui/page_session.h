@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,24 @@ class PageSession {
   // appended when given.
   std::string snapshot(std::string_view extra = {});
 
+  // From now on a text result of `fromBytes` or more is shown plain at once
+  // and highlighted on a worker thread; `onReady` runs on the launcher's
+  // loop when the highlighted body has taken its place and a new snapshot
+  // would show it. Without this, every body is highlighted before the
+  // snapshot that shows it (the headless driver's scripts rely on that).
+  void highlightInBackground(std::function<void()> onReady,
+                             std::size_t fromBytes = std::size_t{1} << 20);
+
  private:
   struct Body;
+  struct WorkerLink;
 
   std::expected<void, std::string> click(std::string_view target);
   void takeSeq(const json::JsonObject& event);
-  const HtmlLines& body(const tools::ToolResult& result, bool html, OutputFormat format);
+  const Body& body(const tools::ToolResult& result, bool html, OutputFormat format);
+  // False when no worker thread could be started.
+  bool highlightLater(std::shared_ptr<const std::string> shown, std::uint64_t generation);
+  void bodyHighlighted(std::uint64_t generation, HtmlLines lines);
   void appendResultArea(std::string& out);
 
   Launcher& launcher_;
@@ -55,6 +68,10 @@ class PageSession {
   std::size_t viewFirstLine_ = 0;
   std::size_t viewLineCount_ = 200;
   std::unique_ptr<Body> body_;
+  std::uint64_t bodyGenerations_ = 0;
+  std::function<void()> onBodyReady_;
+  std::size_t backgroundFromBytes_ = 0;
+  std::shared_ptr<WorkerLink> link_;
 };
 
 }  // namespace quorvix::ui

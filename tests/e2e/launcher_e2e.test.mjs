@@ -333,6 +333,8 @@ describe("browser edition", { skip }, () => {
       await waitFor("a window from the middle", () =>
         page.locator("#result-body .lines").evaluate((el) => el.previousElementSibling.offsetHeight > 100000));
       await expectText(page, "#result-body .lines", '"identifier_number": "', 5000);
+      // A body this large is drawn plain first; its colours follow.
+      await waitFor("the highlighted body", () => page.locator("#result-body .lines span").count(), 30000);
       await shot(page, "big-result-dark");
     });
   });

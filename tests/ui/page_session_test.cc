@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -172,6 +173,51 @@ TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {
   EXPECT_EQ(text(snap, "inputText"),
             "a\xEF\xBF\xBD"
             "b");
+}
+
+}  // namespace
+}  // namespace quorvix::ui
+
+namespace quorvix::ui {
+namespace {
+
+// With background highlighting, a body is first drawn plain, then the
+// highlighted body takes its place once the worker hands it back, and the
+// page is told to ask again; the result is what the synchronous path draws.
+TEST_F(PageSessionTest, LargeBodiesAreDrawnPlainThenHighlighted) {
+  PageSession session(driver_.launcher());
+  int ready = 0;
+  session.highlightInBackground([&] { ++ready; }, 0);
+  const auto window = [](const std::string& snapshot) {
+    const auto parsed = json::readJson(snapshot);
+    return parsed ? text(at(at(*parsed, "result"), "window"), "html") : "<not JSON>";
+  };
+  struct Case {
+    const char* event;
+    const char* plain;
+  };
+  const Case kCases[] = {
+      {R"({"type":"edit","seq":1,"text":"json [\"a&<b\",{\"n\":1}]"})",
+       "[\n  \"a&amp;&lt;b\",\n  {\n    \"n\": 1\n  }\n]"},
+      {R"({"type":"click","target":"format:minified"})", "[\"a&amp;&lt;b\",{\"n\":1}]"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.event);
+    const int readyBefore = ready;
+    auto synchronous = send(c.event);
+    if (std::string_view(c.event).find("edit") != std::string_view::npos) {
+      synchronous = send(R"({"type":"key","key":"Enter"})");
+    }
+    EXPECT_EQ(window(session.snapshot()), c.plain);
+    for (int waits = 0; ready == readyBefore && waits < 100; ++waits) {
+      driver_.loop().waitForPost(std::chrono::milliseconds(100));
+      driver_.loop().runPending();
+    }
+    ASSERT_EQ(ready, readyBefore + 1);
+    const std::string highlighted = window(session.snapshot());
+    EXPECT_NE(highlighted.find("<span"), std::string::npos) << highlighted;
+    EXPECT_EQ(highlighted, text(at(at(synchronous, "result"), "window"), "html"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "ui/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/highlight_output.h"
+#include "ui/html_lines.h"
+
+namespace quorvix::ui {
+namespace {
+
+// The highlighted window without its colour spans.
+std::string withoutSpans(std::string html) {
+  std::string out;
+  for (std::size_t pos = 0; pos < html.size();) {
+    if (html.compare(pos, 6, "<span ") == 0 || html.compare(pos, 7, "</span>") == 0) {
+      pos = html.find('>', pos) + 1;
+      continue;
+    }
+    out += html[pos++];
+  }
+  return out;
+}
+
+// The plain body stands in for the highlighted one until that is built:
+// every window must hold the same lines with the same text, or the panel
+// would jump or change when the colours arrive.
+TEST(TextLinesTest, WindowsAreTheHighlightedWindowsWithoutColour) {
+  const std::string kTexts[] = {
+      "",
+      "one line",
+      "ends with a feed\n",
+      "\n\n\n",
+      "{\n  \"a\": \"<b>&amp;</b>\",\n  \"n\": 12.5,\n  \"t\": true\n}",
+      "SELECT * FROM t WHERE a < 3 & b > 4;\n\nnull: null\nkey: \"v\"",
+      "\"crosses\nlines\": 1\n\"x\": \"y\nz\"",
+  };
+  struct Window {
+    std::size_t first;
+    std::size_t count;
+  };
+  const Window kWindows[] = {{0, 1}, {0, 200}, {1, 2}, {2, 1}, {3, 5}, {9, 3}, {0, 0}};
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text);
+    const TextLines plain(std::make_shared<const std::string>(text));
+    const HtmlLines highlighted(highlightDisplayText(text));
+    ASSERT_EQ(plain.lineCount(), highlighted.lineCount());
+    for (const auto& w : kWindows) {
+      SCOPED_TRACE(testing::Message() << "lines " << w.first << " + " << w.count);
+      EXPECT_EQ(plain.window(w.first, w.count), withoutSpans(highlighted.window(w.first, w.count)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvix::ui
