@@ -1,15 +1,15 @@
 #include "regex/char_set.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorvix::regex {
 
 namespace {
 
-// Sorts and merges overlapping or touching ranges in place.
-void normalize(std::vector<CharRange>& ranges) {
-  std::sort(ranges.begin(), ranges.end(),
-            [](const CharRange& a, const CharRange& b) { return a.first < b.first; });
+// Merges overlapping or touching ranges, already in order of their first
+// characters, in place.
+void coalesce(std::vector<CharRange>& ranges) {
   std::size_t out = 0;
   for (const CharRange& r : ranges) {
     if (out > 0 && r.first <= ranges[out - 1].last + 1) {
@@ -19,6 +19,16 @@ void normalize(std::vector<CharRange>& ranges) {
     }
   }
   ranges.resize(out);
+}
+
+bool startsBefore(const CharRange& a, const CharRange& b) {
+  return a.first < b.first;
+}
+
+// Sorts and merges overlapping or touching ranges in place.
+void normalize(std::vector<CharRange>& ranges) {
+  std::sort(ranges.begin(), ranges.end(), startsBefore);
+  coalesce(ranges);
 }
 
 }  // namespace
@@ -44,14 +54,28 @@ void CharSet::addRange(char32_t first, char32_t last) {
     ranges_.push_back({first, last});
     return;
   }
-  ranges_.push_back({first, last});
-  normalize(ranges_);
+  addSorted({CharRange{first, last}});
 }
 
 void CharSet::addSet(const CharSet& other) {
   if (other.empty()) return;
-  ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
-  normalize(ranges_);
+  if (ranges_.empty() || other.ranges_.front().first > ranges_.back().last + 1) {
+    ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
+    return;
+  }
+  addSorted(other.ranges_);
+}
+
+// Both lists are in order, so one merge keeps a class read item by item
+// linear in its size each time, where sorting again made large classes
+// cost seconds.
+void CharSet::addSorted(const std::vector<CharRange>& other) {
+  std::vector<CharRange> merged;
+  merged.reserve(ranges_.size() + other.size());
+  std::merge(ranges_.begin(), ranges_.end(), other.begin(), other.end(), std::back_inserter(merged),
+             startsBefore);
+  coalesce(merged);
+  ranges_ = std::move(merged);
 }
 
 CharSet CharSet::united(const CharSet& other) const {

@@ -47,6 +47,8 @@ class CharSet {
   friend bool operator==(const CharSet&, const CharSet&) = default;
 
  private:
+  // Adds `other`, normalised like ranges_.
+  void addSorted(const std::vector<CharRange>& other);
   std::vector<CharRange> ranges_;
 };
 

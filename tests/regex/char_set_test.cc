@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace quorvix::regex {
@@ -52,6 +53,31 @@ TEST(CharSetTest, AddKeepsTheSetNormal) {
   EXPECT_EQ(s.ranges(), (std::vector<CharRange>{{'a', 'e'}, {'z', 'z'}}));
   s.addRange('f', 'y');
   EXPECT_EQ(s.ranges(), (std::vector<CharRange>{{'a', 'z'}}));
+}
+
+// Ranges added one by one, or in sets, in any order, give what sorting them
+// all at once gives.
+TEST(CharSetTest, AddingInAnyOrderMatchesSortingAtOnce) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<CharRange> all;
+    CharSet added;
+    const int pieces = static_cast<int>(random() % 40);
+    for (int i = 0; i < pieces; ++i) {
+      const auto first = static_cast<char32_t>(random() % 300);
+      const auto last = static_cast<char32_t>(first + random() % (i % 3 == 0 ? 40 : 3));
+      if (i % 4 == 0) {
+        const CharSet piece = set({{first, last}, {last + 5, last + 9}});
+        all.insert(all.end(), piece.ranges().begin(), piece.ranges().end());
+        added.addSet(piece);
+      } else {
+        all.push_back({first, last});
+        added.addRange(first, last);
+      }
+    }
+    EXPECT_EQ(added, set(all));
+  }
 }
 
 TEST(CharSetTest, SetOperations) {
