@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -375,7 +376,12 @@ bool PageSession::highlightLater(std::shared_ptr<const std::string> shown,
                                  std::uint64_t generation) {
   try {
     std::thread([link = link_, shown = std::move(shown), generation] {
-      auto lines = std::make_shared<HtmlLines>(highlightDisplayText(*shown));
+      std::shared_ptr<HtmlLines> lines;
+      try {
+        lines = std::make_shared<HtmlLines>(highlightDisplayText(*shown));
+      } catch (const std::bad_alloc&) {
+        return;  // the body stays plain
+      }
       const std::lock_guard lock(link->mutex);
       if (link->loop == nullptr) return;
       link->loop->post([link, lines, generation] {
