@@ -71,8 +71,14 @@ void DataFile::enqueue(Task task) {
   {
     const std::lock_guard lock(queueMutex_);
     queue_.push_back(std::move(task));
+    ++requestsQueued_;
   }
   queueChanged_.notify_one();
+}
+
+std::uint64_t DataFile::requestsQueued() const {
+  const std::lock_guard lock(queueMutex_);
+  return requestsQueued_;
 }
 
 void DataFile::run() {

@@ -19,6 +19,7 @@
 // DataFile.
 
 #include <condition_variable>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -77,6 +78,11 @@ class DataFile {
   // what an earlier save failed to write. Not from a completion.
   DataResult flush();
 
+  // How many requests (changes, flushes, waits for the loading) were ever
+  // queued. A caller whose flush returned after it saw a count knows that
+  // nothing queued up to that count is still waiting.
+  std::uint64_t requestsQueued() const;
+
  private:
   struct Task {
     std::string key;
@@ -108,7 +114,8 @@ class DataFile {
   std::set<std::string, std::less<>> unsaved_;
   std::optional<FileStamp> knownStamp_;  // of the file as this process last read or wrote it
 
-  std::mutex queueMutex_;
+  mutable std::mutex queueMutex_;
+  std::uint64_t requestsQueued_ = 0;
   std::condition_variable queueChanged_;
   std::vector<Task> queue_;
   bool stopping_ = false;

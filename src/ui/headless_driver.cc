@@ -11,6 +11,8 @@ namespace quorvix::ui {
 
 namespace {
 
+constexpr double kLongestAdvanceMs = 3'600'000;
+
 std::string errorLine(std::string_view why) {
   std::string out = R"({"type":"error","error":)";
   json::appendJsonString(out, why);
@@ -39,9 +41,14 @@ HeadlessDriver::~HeadlessDriver() {
 void HeadlessDriver::settle() {
   // A completion may start another change (a history write, then the
   // lists); two rounds see every chain of them that one event starts.
+  // A round that queued nothing for the data file needs no flush: a long
+  // advance runs a clipboard poll every virtual second.
   for (int round = 0; round < 3; ++round) {
     loop_.runPending();
-    (void)host_->dataFile().flush();
+    auto& file = host_->dataFile();
+    if (file.requestsQueued() == requestsSettled_) break;
+    (void)file.flush();
+    requestsSettled_ = file.requestsQueued();
   }
   loop_.runPending();
 }
@@ -95,8 +102,12 @@ std::string HeadlessDriver::handleLine(std::string_view line, bool* refused) {
     deepLinks_.send(list);
   } else if (kind == "advance") {
     const auto* ms = event->find("ms");
-    if (ms == nullptr || !ms->isNumber() || !(ms->asNumber() >= 0 && ms->asNumber() <= 1e9)) {
-      return fail("advance needs ms from 0 to 1e9");
+    // An hour at most per line: every virtual second runs the clipboard
+    // poll, so days in one line would take seconds; longer spans take
+    // several lines.
+    if (ms == nullptr || !ms->isNumber() ||
+        !(ms->asNumber() >= 0 && ms->asNumber() <= kLongestAdvanceMs)) {
+      return fail("advance needs ms from 0 to 3600000 (an hour)");
     }
     // Timer by timer, so that the completions each one causes arrive before
     // the next one fires, as they would in real time.

@@ -51,6 +51,7 @@ class HeadlessDriver {
   ScriptedDeepLinks deepLinks_;
   std::unique_ptr<LauncherHost> host_;
   std::unique_ptr<PageSession> session_;
+  std::uint64_t requestsSettled_ = 0;  // the data file's requests flushed so far
 };
 
 }  // namespace quorvix::ui

@@ -22,7 +22,7 @@ constexpr std::string_view kUsage =
     "JSON line after each. Besides the page's events it takes\n"
     "  {\"type\":\"clipboard\",\"text\":…}   what the system clipboard holds\n"
     "  {\"type\":\"deeplink\",\"urls\":[…]}  a deep-link event\n"
-    "  {\"type\":\"advance\",\"ms\":N}       move virtual time forward\n"
+    "  {\"type\":\"advance\",\"ms\":N}       move virtual time forward (N up to an hour)\n"
     "The data file lives under $XDG_DATA_HOME; the clock starts at the real\n"
     "time. Exit status: 0, or 1 when an event was refused (an error line\n"
     "stands in its place), 2 for a usage error.\n";

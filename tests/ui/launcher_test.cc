@@ -494,6 +494,7 @@ TEST_F(LauncherTest, RefusedEventsChangeNothing) {
       R"({"type":"click","target":"suggestion:x"})",
       R"({"type":"click","target":"quick:10"})",
       R"({"type":"advance","ms":-1})",
+      R"({"type":"advance","ms":3600001})",
   };
   edit("keep");
   for (const char* event : kEvents) {
