@@ -22,16 +22,6 @@ using PageId = BrowserClipboard::PageId;
 
 constexpr const char* kSocketPath = "/ws";
 
-// A hello is a few bytes; larger messages are never read twice for this.
-bool isHello(std::string_view message) {
-  constexpr std::size_t kLongestHello = 256;
-  if (message.size() > kLongestHello) return false;
-  const auto parsed = json::readJson(message);
-  if (!parsed || !parsed->isObject()) return false;
-  const json::JsonValue* type = parsed->asObject().find("type");
-  return type != nullptr && type->isString() && type->asString() == "hello";
-}
-
 // One header's value; repeated headers come joined with ", ", which no
 // check accepts.
 std::optional<std::string_view> headerOf(SoupServerMessage* message, const char* name) {
@@ -195,7 +185,7 @@ void PageServer::Impl::receive(PageId id, gint type, GBytes* message) {
   // The event may have closed pages; look this one up again.
   const auto still = pages.find(id);
   if (still == pages.end()) return;
-  if (isHello(text)) {
+  if (ui::isHelloEvent(text)) {
     sendSnapshot(*still->second);
     return;
   }

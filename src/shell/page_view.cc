@@ -28,15 +28,6 @@ constexpr const char* kFrameScript =
     "requestAnimationFrame(() => requestAnimationFrame(() => "
     "window.webkit.messageHandlers.quorvixFrame.postMessage('')));";
 
-bool isHello(std::string_view message) {
-  constexpr std::size_t kLongestHello = 256;
-  if (message.size() > kLongestHello) return false;
-  const auto parsed = json::readJson(message);
-  if (!parsed || !parsed->isObject()) return false;
-  const json::JsonValue* type = parsed->asObject().find("type");
-  return type != nullptr && type->isString() && type->asString() == "hello";
-}
-
 std::string messageText(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return {};
@@ -220,7 +211,7 @@ void PageView::Impl::receive(std::string_view message) {
   if (!session) return;
   // A refused event (bad JSON, an unknown type) has changed nothing.
   if (!session->handleEvent(message)) return;
-  if (isHello(message)) {
+  if (ui::isHelloEvent(message)) {
     pageReady = true;
     send(session->snapshot());
     return;

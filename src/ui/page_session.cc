@@ -206,6 +206,15 @@ struct PageSession::WorkerLink {
   PageSession* session = nullptr;
 };
 
+bool isHelloEvent(std::string_view message) {
+  constexpr std::size_t kLongestHello = 256;
+  if (message.size() > kLongestHello) return false;
+  const auto parsed = json::readJson(message);
+  if (!parsed || !parsed->isObject()) return false;
+  const json::JsonValue* type = parsed->asObject().find("type");
+  return type != nullptr && type->isString() && type->asString() == "hello";
+}
+
 PageSession::PageSession(Launcher& launcher, bool alwaysSendInput)
     : launcher_(launcher),
       alwaysSendInput_(alwaysSendInput),

@@ -74,4 +74,8 @@ class PageSession {
   std::shared_ptr<WorkerLink> link_;
 };
 
+// Whether `message` is a page's hello, which is answered at once with a
+// whole snapshot. A hello is a few bytes; longer messages are not read again.
+bool isHelloEvent(std::string_view message);
+
 }  // namespace quorvix::ui
