@@ -14,14 +14,16 @@ namespace {
 
 // The step limits bound time: a few tenths of a second of backtracking for
 // the JIT (more for the interpreter, used only when JIT compilation is
-// unavailable). Callouts run our own code, so a build with the sanitizers'
-// checks in it takes several times longer per step and gets a smaller share.
+// unavailable). Callouts run our own code, which a build with the
+// sanitizers' checks in it runs many times slower, so there they get a
+// smaller share; the JIT's own steps are not checked and keep theirs, so
+// long subjects still match alike in both builds.
 #ifdef QUORVIX_INSTRUMENTED
-constexpr std::uint32_t kInstrumentedSlowdown = 8;
+constexpr std::uint64_t kInstrumentedSlowdown = 8;
 #else
-constexpr std::uint32_t kInstrumentedSlowdown = 1;
+constexpr std::uint64_t kInstrumentedSlowdown = 1;
 #endif
-constexpr std::uint32_t kMatchLimit = 60'000'000 / kInstrumentedSlowdown;
+constexpr std::uint32_t kMatchLimit = 60'000'000;
 constexpr std::uint64_t kCalloutLimit = 10'000'000 / kInstrumentedSlowdown;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;

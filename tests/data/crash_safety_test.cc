@@ -28,6 +28,7 @@ constexpr int kMaxWritesPerChild = 1000;
 // first save, inside one, or between later ones.
 constexpr int kSavesPerLife = 4;
 constexpr int kCalibrationSaves = 20;
+constexpr int kWindow = 50;
 
 // Child `child` says it has started (0), then writes its key again and again
 // and reports each value whose save completed. It never returns.
@@ -98,7 +99,10 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   const int perSaveUs = microsecondsPerSave(path);
   ASSERT_GT(perSaveUs, 0) << "the calibrating writer did not save";
   std::mt19937 random(20240701);
-  std::uniform_int_distribution<int> lifeUs(0, kSavesPerLife * perSaveUs);
+  // A writer's first save also reads the file, which grows with every
+  // writer; when too few writers get as far as a save, lives get longer.
+  int longestLifeUs = kSavesPerLife * perSaveUs;
+  int committedInWindow = 0;
   // key -> last value reported on disk; the calibrating writer's last
   // reported save may not be its last one, so only its key is known.
   std::map<std::string, int> committed{{"child" + std::to_string(kKills), 0}};
@@ -117,6 +121,7 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
     int value = -1;
     // Killed once it is busy writing, wherever it is in a save.
     if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+      std::uniform_int_distribution<int> lifeUs(0, longestLifeUs);
       std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
     }
     kill(pid, SIGKILL);
@@ -129,7 +134,14 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
       committed["child" + std::to_string(child)] = value;
     }
     close(pipeFds[0]);
-    if (committed.contains("child" + std::to_string(child))) ++childrenThatCommitted;
+    if (committed.contains("child" + std::to_string(child))) {
+      ++childrenThatCommitted;
+      ++committedInWindow;
+    }
+    if ((child + 1) % kWindow == 0) {
+      if (committedInWindow < kWindow / 4) longestLifeUs *= 2;
+      committedInWindow = 0;
+    }
 
     if (!std::filesystem::exists(path)) {
       ASSERT_TRUE(committed.empty()) << "the file vanished after child " << child;
