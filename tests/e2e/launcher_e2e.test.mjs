@@ -4,28 +4,14 @@
 //   QUORVIX_BIN=build/src/shell/quorvix SHOTS=build/e2e-shots node --test tests/e2e/
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const { chromium } = createRequire(join(root, "web", "package.json"))("playwright-core");
+import { chromium, chromiumArgs, chromiumPath, root, skip, startLauncher, waitFor } from "./harness.mjs";
 
-const chromiumPath = "/usr/bin/chromium";
-const binary = process.env.QUORVIX_BIN ?? join(root, "build", "src", "shell", "quorvix");
 const shots = process.env.SHOTS ?? join(root, "build", "e2e-shots");
-const skip = !existsSync(chromiumPath) ? `no browser at ${chromiumPath}` : !existsSync(binary) ? `no ${binary}` : false;
-
-// The machine has no outside network: keep the browser from reaching for it.
-const chromiumArgs = [
-  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-];
 
 const kJwt =
   "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9." +
@@ -45,29 +31,6 @@ after(async () => {
   await browser?.close();
 });
 
-// One launcher process with a fresh data folder (or the given one).
-async function startLauncher(dataHome = mkdtempSync(join(tmpdir(), "quorvix-e2e-"))) {
-  const child = spawn(binary, ["--serve", "--port", "0"], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, DISPLAY: "", WAYLAND_DISPLAY: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: child.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`quorvix exited with ${code}`)));
-  });
-  assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/);
-  return {
-    url,
-    dataHome,
-    async stop() {
-      const exited = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      return exited;
-    },
-  };
-}
-
 // A page on the launcher, with the clipboard granted and every request the
 // page makes recorded.
 async function openPage(launcher) {
@@ -86,16 +49,6 @@ async function openPage(launcher) {
   await page.locator("#input").waitFor();
   await expectText(page, "#status-right", "23 tools");
   return { page, context, requests, errors };
-}
-
-async function waitFor(what, check, timeoutMs = 5000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
 }
 
 async function expectText(page, selector, text, timeoutMs) {

@@ -6,25 +6,9 @@
 //   QUORVIX_BIN=build/src/shell/quorvix node --test tests/e2e/xss.test.mjs
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const { chromium } = createRequire(join(root, "web", "package.json"))("playwright-core");
-
-const chromiumPath = "/usr/bin/chromium";
-const binary = process.env.QUORVIX_BIN ?? join(root, "build", "src", "shell", "quorvix");
-const skip = !existsSync(chromiumPath) ? `no browser at ${chromiumPath}` : !existsSync(binary) ? `no ${binary}` : false;
-const chromiumArgs = [
-  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-];
+import { chromium, chromiumArgs, chromiumPath, skip, startLauncher, waitFor } from "./harness.mjs";
 
 // Every payload that gets to run sets window.hit; the alert and the foreign
 // host are there to be seen should one slip through another way.
@@ -97,38 +81,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function startLauncher() {
-  const dataHome = mkdtempSync(join(tmpdir(), "quorvix-xss-"));
-  const child = spawn(binary, ["--serve", "--port", "0"], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, HOME: dataHome, DISPLAY: "", WAYLAND_DISPLAY: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: child.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`quorvix exited with ${code}`)));
-  });
-  return {
-    url,
-    async stop() {
-      const exited = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await exited;
-      rmSync(dataHome, { recursive: true, force: true });
-    },
-  };
-}
-
-async function waitFor(what, check, timeoutMs = 5000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
 
 // One page for a whole corpus: every run replaces the result before.
 async function withPage(body) {
