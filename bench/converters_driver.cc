@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/string_fill.h"
 #include "text/utf8.h"
 #include "tools/converters.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     if (input.size() == input.capacity()) input.reserve(input.capacity() * 2 + (1 << 20));
     const std::size_t used = input.size();
     ssize_t n = 0;
-    input.resize_and_overwrite(input.capacity(), [&](char* data, std::size_t size) {
+    quorvix::text::fillString(input, input.capacity(), [&](char* data, std::size_t size) {
       n = ::read(STDIN_FILENO, data + used, size - used);
       return used + static_cast<std::size_t>(n > 0 ? n : 0);
     });

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "text/string_fill.h"
+
 namespace quorvix::cli {
 
 namespace {
@@ -39,7 +41,7 @@ void ProcessStreams::readInput(std::string& out) {
     const std::size_t used = out.size();
     const std::size_t room = expected > 0 ? expected + 1 : std::max(used, kChunk);
     expected = 0;  // a file that grew while being read goes on in chunks
-    out.resize_and_overwrite(used + room, [&](char* data, std::size_t size) {
+    text::fillString(out, used + room, [&](char* data, std::size_t size) {
       std::size_t filled = used;
       while (filled < size) {
         const ssize_t n = ::read(STDIN_FILENO, data + filled, size - filled);

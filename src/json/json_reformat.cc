@@ -11,6 +11,7 @@
 #include "json/json_reader.h"
 #include "json/json_value.h"
 #include "json/json_writer.h"
+#include "text/string_fill.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
 
@@ -105,7 +106,7 @@ class Output {
     text_.resize(used);  // so that moving to a larger buffer copies only the text
     // Lengthens without writing; the bytes beyond the cursor are written
     // before they are read.
-    text_.resize_and_overwrite(wanted, [](char*, std::size_t n) { return n; });
+    text::fillString(text_, wanted, [](char*, std::size_t count) { return count; });
     cursor_ = text_.data() + used;
     end_ = text_.data() + text_.size();
     adviseHugePages();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "text/string_fill.h"
+
 namespace quorvix::text {
 
 namespace {
@@ -234,7 +236,7 @@ std::optional<PercentError> decodeInto(std::string_view text, char*& dst) {
 std::expected<std::string, PercentError> encodeUriComponent(std::string_view text) {
   EncodeOutcome outcome = EncodeOutcome::Done;
   std::string out;
-  out.resize_and_overwrite(encodedSize(text), [&](char* buffer, std::size_t) {
+  fillString(out, encodedSize(text), [&](char* buffer, std::size_t) {
     char* dst = buffer;
     outcome = encodeInto(text, dst);
     return static_cast<std::size_t>(dst - buffer);
@@ -254,7 +256,7 @@ std::expected<std::string, PercentError> decodeUriComponent(std::string_view tex
   std::optional<PercentError> error;
   std::string out;
   // Decoding never lengthens the text.
-  out.resize_and_overwrite(text.size(), [&](char* buffer, std::size_t) {
+  fillString(out, text.size(), [&](char* buffer, std::size_t) {
     char* dst = buffer;
     error = decodeInto(text, dst);
     return static_cast<std::size_t>(dst - buffer);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/percent_encoding.h"
+#include "text/string_fill.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 #include "tools/base64.h"
@@ -102,7 +103,7 @@ std::string fromByteView(std::string bytes) {
   // ASCII bytes are already their own UTF-8 text.
   if (high == 0) return bytes;
   std::string out;
-  out.resize_and_overwrite(bytes.size() + high, [&](char* buffer, std::size_t size) {
+  text::fillString(out, bytes.size() + high, [&](char* buffer, std::size_t) {
     char* dst = buffer;
     for (const char c : bytes) {
       const auto b = static_cast<std::uint8_t>(c);
@@ -113,7 +114,7 @@ std::string fromByteView(std::string bytes) {
         *dst++ = static_cast<char>(0x80 | (b & 0x3F));
       }
     }
-    return size;
+    return static_cast<std::size_t>(dst - buffer);
   });
   return out;
 }
@@ -209,7 +210,7 @@ std::string escapeHtml(std::string_view text) {
     size += length - (length != 0);
   }
   std::string out;
-  out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+  text::fillString(out, size, [&](char* buffer, std::size_t) {
     char* dst = buffer;
     for (const char c : text) {
       const std::string_view escape = kHtmlEscape[static_cast<unsigned char>(c)];

@@ -229,5 +229,18 @@ TEST(ReformatJson, MatchesNode) {
   }
 }
 
+// Documents of every short output length, across the output's first
+// growths, hold exactly their pretty text.
+TEST(ReformatJson, EveryShortOutputLength) {
+  for (std::size_t length = 2; length <= 64; ++length) {
+    const std::string text = "\"" + std::string(length - 2, 'x') + "\"";
+    SCOPED_TRACE(text);
+    const auto fast = reformatJson(text);
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(fast->pretty, text);
+    expectSameAsTree("[" + text + "]");
+  }
+}
+
 }  // namespace
 }  // namespace quorvix::json

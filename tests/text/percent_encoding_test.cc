@@ -272,5 +272,17 @@ TEST(PercentEncoding, LargeTextRoundTrips) {
   EXPECT_TRUE(*decoded == text);
 }
 
+// Outputs of every short length, across the string's small buffer and the
+// first growth past it, hold exactly the encoded or decoded text.
+TEST(PercentEncoding, EveryShortOutputLength) {
+  for (std::size_t plain = 0; plain <= 58; ++plain) {
+    const std::string text = "\u00e9" + std::string(plain, 'a');
+    const std::string encoded = "%C3%A9" + std::string(plain, 'a');
+    SCOPED_TRACE(encoded);
+    EXPECT_EQ(encodeUriComponent(text), Result(encoded));
+    EXPECT_EQ(decodeUriComponent(encoded), Result(text));
+  }
+}
+
 }  // namespace
 }  // namespace quorvix::text

@@ -311,5 +311,26 @@ TEST_F(EncodersTest, HundredMegabyteInputs) {
   }
 }
 
+// Results of every short length, across the string's small buffer and the
+// first growth past it, hold exactly their text: a result once kept stale
+// bytes after the text when the library handed over more room than asked.
+TEST_F(EncodersTest, EveryShortResultLengthHoldsOnlyItsText) {
+  for (std::size_t length = 2; length <= 64; ++length) {
+    SCOPED_TRACE(testing::Message() << "length " << length);
+    // Decoding through the byte view: the no-break space takes two bytes.
+    const std::string bytes = "\xA0" + std::string(length - 2, 'h');
+    const std::string text = "\u00a0" + std::string(length - 2, 'h');
+    expectAnswer(base64Execute(encodeBase64(bytes), env_), text);
+    EXPECT_EQ(base64Explain(encodeBase64(bytes)), "Base64 decoded: " + text);
+    // Escaping and unescaping HTML.
+    if (length >= 5) {
+      const std::string plain = "&" + std::string(length - 5, 'h');
+      const std::string escaped = "&amp;" + std::string(length - 5, 'h');
+      expectAnswer(htmlEscapeExecute(plain, env_), escaped);
+      expectAnswer(htmlEscapeExecute(escaped, env_), plain);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvix::tools

@@ -1,0 +1,34 @@
+#pragma once
+
+// Writing a string's bytes in place, without zeroing them first.
+//
+// std::string::resize_and_overwrite hands its operation a size, and
+// libstdc++ 12 hands it the new *capacity* instead of the count asked for
+// whenever the string leaves its small buffer (asked for 16 to 29, the
+// operation sees 30). An operation that returns that argument keeps bytes
+// it never wrote: NULs or stale heap contents at the end of a result. So
+// the project never calls resize_and_overwrite directly (a test checks the
+// sources for it); it calls fillString, which passes the caller's own count
+// and keeps exactly what the fill says it wrote.
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <string>
+
+namespace quorvix::text {
+
+// Sizes `out` to `count` bytes, of which the first min(out.size(), count)
+// keep what they held and the rest are unwritten, and calls
+// `fill(char* buffer, std::size_t count)`. The fill writes what it needs
+// and returns the length the string is to keep, at most `count`.
+template <typename Fill>
+void fillString(std::string& out, std::size_t count, Fill&& fill) {
+  out.resize_and_overwrite(count, [&](char* buffer, std::size_t /*libraryCount*/) {
+    const std::size_t length = fill(buffer, count);
+    assert(length <= count);
+    return std::min(length, count);
+  });
+}
+
+}  // namespace quorvix::text
