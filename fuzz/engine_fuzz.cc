@@ -1,4 +1,5 @@
-// The engine's line handling: runs, suggestions, slash commands and chains.
+// The engine's line handling: runs, suggestions, slash commands and chains;
+// what a line answers must be sound text.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static tools::NoRandom random;
   static const engine::CommandEngine commands{tools::ToolEnv{clock, random}};
   const auto line = fuzz::asUtf8(fuzz::asText(data, size));
-  (void)commands.runLine(line);
+  const auto result = commands.runLine(line);
+  fuzz::requireSoundOutput(line, result.output.view(), "a line's output is sound text");
   (void)commands.getSuggestions(line);
   (void)engine::parseSlashCommand(line);
-  if (engine::isChain(line)) (void)engine::runChain(commands, line);
+  if (!engine::isChain(line)) return 0;
+  if (const auto chain = engine::runChain(commands, line)) {
+    fuzz::requireSoundOutput(line, chain->finalResult.output.view(), "a chain's output is sound text");
+  }
   return 0;
 }
