@@ -19,7 +19,7 @@ fi
 # A clone is the whole project: nothing reads beside it.
 hits=$(grep -rnI '\.\./shared/' src tests fuzz bench web/src web/test dev .ci 2>/dev/null)
 if [ -n "$hits" ]; then
-  printf 'paths outside the project (keep such data under tests/data):\n%s\n' "$hits"
+  printf 'paths outside the project (keep such data under tests/conformance):\n%s\n' "$hits"
   failed=1
 fi
 

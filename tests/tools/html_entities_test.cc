@@ -21,7 +21,7 @@ std::string utf8(std::initializer_list<char32_t> codePoints) {
 
 // Every name of the HTML Standard's table, read from its entities.json.
 TEST(DecodeCharacterReferences, EveryNamedReference) {
-  const std::string path = QUORVIX_SOURCE_DIR "/tests/data/entities.json";
+  const std::string path = QUORVIX_SOURCE_DIR "/tests/conformance/entities.json";
   ASSERT_TRUE(std::filesystem::exists(path))
       << "the HTML Standard's entities.json is missing; expected at " << path;
   std::istringstream lines(testing::readFile(path));

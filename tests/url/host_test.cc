@@ -139,7 +139,7 @@ std::optional<UnicodeChange> exclusionOf(std::string_view input) {
 // the host of "https://INPUT/x"; a null output means the URL is refused.
 TEST(HostTest, PassesTheIdnaTestsBarNewerUnicode) {
   const std::string text =
-      testing::readFile(QUORVIX_SOURCE_DIR "/tests/data/IdnaTestV2.json");
+      testing::readFile(QUORVIX_SOURCE_DIR "/tests/conformance/IdnaTestV2.json");
   const auto document = json::readJson(text);
   ASSERT_TRUE(document.has_value()) << document.error().description;
   std::size_t cases = 0;

@@ -54,7 +54,7 @@ std::expected<Url, UrlError> parseWithBase(const std::string& input,
 // The web-platform-tests cases for the URL constructor.
 TEST(UrlTest, PassesTheWebPlatformTests) {
   const std::string text =
-      testing::readFile(QUORVIX_SOURCE_DIR "/tests/data/urltestdata.json");
+      testing::readFile(QUORVIX_SOURCE_DIR "/tests/conformance/urltestdata.json");
   const auto document = json::readJson(text);
   ASSERT_TRUE(document.has_value()) << document.error().description;
   std::size_t cases = 0;
