@@ -6,6 +6,8 @@
 #include <future>
 
 #include "data/data_file_text.h"
+#include "data/history.h"
+#include "data/history_payloads.h"
 
 namespace quorvix::data {
 
@@ -24,6 +26,7 @@ DataFile::DataFile(std::shared_ptr<DiskInterface> disk, std::string path, const 
       folder_(folderOf(path_)),
       lockPath_(path_ + ".lock"),
       clock_(clock),
+      payloads_(disk_, PayloadStore::folderBeside(path_)),
       writer_([this] { run(); }) {}
 
 DataFile::~DataFile() {
@@ -58,6 +61,16 @@ void DataFile::writeKey(std::string key, json::JsonValue value, DataDone done) {
 
 void DataFile::updateKey(std::string key, KeyUpdate update, DataDone done) {
   enqueue({.key = std::move(key), .update = std::move(update), .done = std::move(done)});
+}
+
+void DataFile::readPayload(std::string name,
+                           std::function<void(std::expected<std::string, std::string>)> done) {
+  enqueue({.notify = [this, name = std::move(name), done = std::move(done)] {
+    // The lock keeps another process's save from removing it meanwhile.
+    auto locked = disk_->lockFile(lockPath_);
+    if (!locked) return done(std::unexpected(std::move(locked.error())));
+    done(payloads_.load(name));
+  }});
 }
 
 DataResult DataFile::flush() {
@@ -107,6 +120,7 @@ void DataFile::load() {
   {
     const std::lock_guard lock(valuesMutex_);
     for (auto& [key, value] : *members) {
+      noteLargeInlineTexts(key, value);
       values_[key] = std::make_shared<json::JsonValue>(std::move(value));
     }
   }
@@ -141,7 +155,9 @@ void DataFile::process(std::vector<Task>& batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (batch[i].update) outcomes[i] = apply(batch[i]);
   }
-  if (diskResult && !unsaved_.empty()) diskResult = save();
+  // Only under the lock: a batch that merely waited for the loading leaves
+  // what is unsaved (a history still to be moved out, say) to the next one.
+  if (touchesDisk && diskResult && !unsaved_.empty()) diskResult = save();
   fileLock.reset();
 
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -215,6 +231,7 @@ DataResult DataFile::refreshFromDisk() {
     const std::lock_guard lock(valuesMutex_);
     for (auto& [key, value] : *members) {
       if (unsaved_.contains(key)) continue;
+      noteLargeInlineTexts(key, value);
       values_[key] = std::make_shared<json::JsonValue>(std::move(value));
     }
   }
@@ -239,7 +256,31 @@ DataResult DataFile::setAside() {
   return {};
 }
 
+// A history written before payloads existed, or by a save that could not
+// store them, holds large texts inline; counting it as unsaved makes the next
+// save move them out.
+void DataFile::noteLargeInlineTexts(const std::string& key, const json::JsonValue& value) {
+  if (key == kHistoryKey && hasLargeInlineTexts(value)) unsaved_.insert(key);
+}
+
+// Runs with the lock held, before the history is written: each payload is
+// synced before the file that names it replaces the old one.
+void DataFile::moveOutLargeTexts() {
+  if (!unsaved_.contains(kHistoryKey)) return;
+  const KeyValue history = readKey(kHistoryKey);
+  if (!history || !hasLargeInlineTexts(*history)) return;
+  Task move{.key = std::string(kHistoryKey), .update = [this](json::JsonValue& value) {
+              // A text that cannot be stored stays inline and is tried again
+              // at the next save; the entries moved so far are whole.
+              (void)moveLargeTexts(value, payloads_);
+              return DataResult{};
+            }};
+  (void)apply(move);
+}
+
 DataResult DataFile::save() {
+  moveOutLargeTexts();
+  const bool historyWritten = unsaved_.contains(kHistoryKey);
   std::vector<StoredMember> members;
   {
     const std::lock_guard lock(valuesMutex_);
@@ -254,6 +295,13 @@ DataResult DataFile::save() {
   unsaved_.clear();
   auto stamp = disk_->stat(path_);
   knownStamp_ = stamp && *stamp ? std::optional(**stamp) : std::nullopt;
+  if (historyWritten) {
+    // Payloads of entries cut or cleared. The file on disk names only what
+    // the history now holds, so nothing it refers to goes.
+    const KeyValue history = readKey(kHistoryKey);
+    (void)payloads_.keepOnly(history ? payloadNames(*history)
+                                     : std::set<std::string, std::less<>>{});
+  }
   return {};
 }
 

@@ -13,6 +13,10 @@
 // each other, and a read-modify-write of a list never loses a change that
 // came just before it. Changes waiting together are saved together.
 //
+// The history's large texts are kept beside the file (history_payloads.h):
+// each save moves those of a changed history out first, and a save that
+// wrote the history removes the payloads no entry names any more.
+//
 // A save replaces the file atomically. A file that cannot be read or parsed
 // is renamed to "quorvix.json.corrupt-<ms>" before the first save replaces
 // it. Completions run on the writer thread; they must not destroy the
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "data/disk_interface.h"
+#include "data/payload_store.h"
 #include "json/json_value.h"
 #include "tools/clock.h"
 
@@ -74,6 +79,11 @@ class DataFile {
   // change's own error (nothing changed then).
   void updateKey(std::string key, KeyUpdate update, DataDone done = {});
 
+  // Reads a payload that a history entry names, on the writer thread and
+  // under the file's lock; `done` runs there.
+  void readPayload(std::string name,
+                   std::function<void(std::expected<std::string, std::string>)> done);
+
   // Waits until every change made so far is on disk, trying once more to save
   // what an earlier save failed to write. Not from a completion.
   DataResult flush();
@@ -99,12 +109,15 @@ class DataFile {
   DataResult refreshFromDisk();
   DataResult setAside();
   DataResult save();
+  void noteLargeInlineTexts(const std::string& key, const json::JsonValue& value);
+  void moveOutLargeTexts();
 
   const std::shared_ptr<DiskInterface> disk_;
   const std::string path_;
   const std::string folder_;
   const std::string lockPath_;
   const tools::Clock& clock_;
+  PayloadStore payloads_;  // writer thread only
 
   mutable std::mutex valuesMutex_;
   // Values are replaced, or changed in place only while no reader holds them.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvix::data {
 
@@ -63,6 +64,12 @@ class DiskInterface {
                                                        const ContentSource& content) = 0;
   virtual std::expected<void, std::string> renameFile(const std::string& from,
                                                       const std::string& to) = 0;
+  // The names of the files in the folder (no "." or ".."); none when the
+  // folder does not exist.
+  virtual std::expected<std::vector<std::string>, std::string> listFolder(
+      const std::string& path) = 0;
+  // Removes the file; one that is already gone is no failure.
+  virtual std::expected<void, std::string> removeFile(const std::string& path) = 0;
   // Waits for an exclusive advisory lock on the lock file `path` (created if
   // missing); processes that share the data file take it around each save.
   virtual std::expected<std::unique_ptr<DiskLock>, std::string> lockFile(

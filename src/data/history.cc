@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "data/history_payloads.h"
 #include "data/json_fields.h"
 #include "data/record_id.h"
 #include "data/stored_result.h"
@@ -31,7 +32,8 @@ std::optional<HistoryEntry> entryFromJson(const json::JsonValue& value) {
   if (!id || !timestamp || !command || !toolId || !result) return std::nullopt;
   auto toolResult = toolResultFromJson(*result);
   if (!toolResult) return std::nullopt;
-  return HistoryEntry{*id, *timestamp, text::SharedText(*command), *toolId, std::move(*toolResult)};
+  return HistoryEntry{*id,     *timestamp,           text::SharedText(*command),
+                      *toolId, std::move(*toolResult), payloadOf(object, "command")};
 }
 
 }  // namespace
@@ -65,6 +67,11 @@ std::vector<HistoryEntry> listHistory(const DataFile& file, std::size_t limit) {
 
 void clearHistory(DataFile& file, DataDone done) {
   file.writeKey(std::string(kHistoryKey), json::JsonArray(), std::move(done));
+}
+
+void readWholeCommand(DataFile& file, const HistoryEntry& entry, CommandDone done) {
+  if (entry.commandPayload.empty()) return done(entry.command.str());
+  file.readPayload(entry.commandPayload, std::move(done));
 }
 
 }  // namespace quorvix::data

@@ -1,6 +1,8 @@
 #pragma once
 
 // The history of runs under the key `history`: newest first, at most 200.
+// Large texts of an entry live beside the data file (history_payloads.h);
+// a listed entry carries only their first bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +23,10 @@ inline constexpr std::size_t kHistoryLimit = 200;
 struct HistoryEntry {
   std::string id;
   std::int64_t timestamp = 0;  // ms since the Unix epoch
-  text::SharedText command;
+  text::SharedText command;    // its first bytes when commandPayload is set
   std::string toolId;
-  tools::ToolResult result;
+  tools::ToolResult result;    // output and copy value likewise
+  std::string commandPayload;  // the payload holding the whole command, if any
 };
 
 // What a run hands over; the id and the time are given on recording.
@@ -44,5 +47,10 @@ std::vector<HistoryEntry> listHistory(const DataFile& file,
                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 void clearHistory(DataFile& file, DataDone done = {});
+
+// The entry's whole command. `done` runs at once when the entry holds it,
+// else on the data file's writer thread once its payload has been read.
+using CommandDone = std::function<void(std::expected<std::string, std::string>)>;
+void readWholeCommand(DataFile& file, const HistoryEntry& entry, CommandDone done);
 
 }  // namespace quorvix::data

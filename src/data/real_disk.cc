@@ -1,5 +1,6 @@
 #include "data/real_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
@@ -171,6 +172,35 @@ std::expected<void, std::string> RealDisk::renameFile(const std::string& from,
                                                       const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return std::unexpected(failure("cannot rename", from));
+  }
+  return {};
+}
+
+std::expected<std::vector<std::string>, std::string> RealDisk::listFolder(
+    const std::string& path) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) {
+    if (errno == ENOENT) return names;
+    return std::unexpected(failure("cannot list", path));
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int readError = errno;
+  ::closedir(folder);
+  if (readError != 0) {
+    errno = readError;
+    return std::unexpected(failure("cannot list", path));
+  }
+  return names;
+}
+
+std::expected<void, std::string> RealDisk::removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(failure("cannot remove", path));
   }
   return {};
 }

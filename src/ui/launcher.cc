@@ -576,7 +576,26 @@ void Launcher::clickSuggestion(std::size_t row) {
 
 void Launcher::clickRecent(std::size_t row) {
   if (row >= state_.recentHistory.size()) return;
-  std::string command = state_.recentHistory[row].command.str();
+  const data::HistoryEntry& entry = state_.recentHistory[row];
+  if (entry.commandPayload.empty()) return rerun(entry.command.str());
+  // A large command lives beside the data file: read it off this thread and
+  // run it once it is here. The weak reference is taken here, on the loop's
+  // thread, and checked there too.
+  auto& loop = services_.loop;
+  data::readWholeCommand(
+      services_.dataFile, entry,
+      [this, &loop, weak = std::weak_ptr<Alive>(alive_)](auto command) mutable {
+        loop.post([this, weak, command = std::move(command)]() mutable {
+          if (weak.expired()) return;
+          if (command) return rerun(std::move(*command));
+          showResult(tools::ToolResult::fail("Could not read the stored command: " +
+                                             command.error()));
+          changed();
+        });
+      });
+}
+
+void Launcher::rerun(std::string command) {
   setInputByLauncher(command);
   runCommand(std::move(command));
   afterInputChange();

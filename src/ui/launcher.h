@@ -110,6 +110,8 @@ class Launcher {
   struct Alive;
 
   void setInputByLauncher(std::string text);
+  // Sets the line as the launcher's own text and runs it, as a recent row does.
+  void rerun(std::string command);
   void afterInputChange();
   void applySuggestionRule();
   void applyAutoRunRule();

@@ -1,5 +1,6 @@
 // A writer killed at any moment leaves a file that parses and that holds
-// every change whose save had completed.
+// every change whose save had completed, and a history whose large texts are
+// all on disk beside it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 
 #include "data/data_file.h"
 #include "data/data_file_text.h"
+#include "data/history.h"
+#include "data/history_payloads.h"
 #include "data/real_disk.h"
 #include "support/node_oracle.h"
 
@@ -164,6 +167,78 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   for (const auto& entry : std::filesystem::directory_iterator(home.file("ai.quorvix.mac"))) {
     EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
   }
+}
+
+// Records runs whose command and output are too large for the data file,
+// each tagged with the child and its count, and reports each recorded one.
+[[noreturn]] void recordUntilKilled(const std::string& path, int child, int report) {
+  const tools::SystemClock clock;
+  tools::SystemRandom random;
+  const tools::ToolEnv env{clock, random};
+  DataFile file(std::make_shared<RealDisk>(), path, clock);
+  for (int value = 0; value <= kMaxWritesPerChild; ++value) {
+    if (value > 0) {
+      const std::string tag = "child " + std::to_string(child) + " run " + std::to_string(value);
+      std::string command = tag + std::string(3 * kInlineTextLimit, 'c');
+      std::string output = tag + std::string(64 * 1024, 'o');
+      std::promise<bool> saved;
+      addHistoryEntry(file, env, {std::move(command), "json", tools::ToolResult::okCopy(output)},
+                      [&saved](DataResult r) { saved.set_value(r.has_value()); });
+      if (!saved.get_future().get()) _exit(2);
+    }
+    if (write(report, &value, sizeof value) != sizeof value) _exit(3);
+  }
+  _exit(0);
+}
+
+TEST(CrashSafety, KilledRecordersNeverLeaveAnEntryWithoutItsPayloads) {
+  constexpr int kRecorders = 150;
+  const MemoryFolder home;
+  const std::string path = home.file("ai.quorvix.mac/quorvix.json");
+  PayloadStore payloads(std::make_shared<RealDisk>(), PayloadStore::folderBeside(path));
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<int> lifeUs(0, 20000);
+  int committedRuns = 0;
+  for (int child = 0; child < kRecorders; ++child) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      recordUntilKilled(path, child, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    int value = -1;
+    if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+      std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
+    }
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    int lastRun = 0;
+    while (read(pipeFds[0], &value, sizeof value) == sizeof value) lastRun = value;
+    close(pipeFds[0]);
+    committedRuns += lastRun;
+    if (!std::filesystem::exists(path)) continue;
+
+    auto members = readDataFileText(testing::readFile(path));
+    ASSERT_TRUE(members) << "unparsable after child " << child << ": " << members.error();
+    for (auto& [key, history] : *members) {
+      if (key != kHistoryKey) continue;
+      ASSERT_FALSE(hasLargeInlineTexts(history));
+      ASSERT_LE(history.asArray().size(), kHistoryLimit);
+      for (const json::JsonValue& entry : history.asArray()) {
+        for (const std::string_view field : {"command", "output", "copyValue"}) {
+          const std::string name = payloadOf(entry.asObject(), field);
+          ASSERT_FALSE(name.empty()) << field << " inline after child " << child;
+          const auto text = payloads.load(name);
+          ASSERT_TRUE(text) << field << " lost after child " << child << ": " << text.error();
+          ASSERT_TRUE(text->starts_with("child ")) << field << " damaged after child " << child;
+        }
+      }
+    }
+  }
+  EXPECT_GT(committedRuns, kRecorders / 2) << "too few kills struck a writer that was saving";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/disk_interface.h"
 
@@ -23,6 +24,8 @@ class FakeDisk final : public DiskInterface {
   bool failReplace = false;
   bool failRename = false;
   bool failLock = false;
+  bool failList = false;
+  bool failRemove = false;
 
   void setFile(const std::string& path, std::string content) {
     const std::lock_guard lock(mutex_);
@@ -99,6 +102,26 @@ class FakeDisk final : public DiskInterface {
     if (found == files_.end()) return std::unexpected("no such file: " + from);
     files_[to] = std::move(found->second);
     files_.erase(found);
+    return {};
+  }
+
+  std::expected<std::vector<std::string>, std::string> listFolder(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    if (failList) return std::unexpected("list failed: " + path);
+    std::vector<std::string> names;
+    const std::string prefix = path + "/";
+    for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.starts_with(prefix);
+         ++it) {
+      const std::string name = it->first.substr(prefix.size());
+      if (name.find('/') == std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::expected<void, std::string> removeFile(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    if (failRemove) return std::unexpected("remove failed: " + path);
+    files_.erase(path);
     return {};
   }
 

@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <set>
+
 #include "data/completion.h"
+#include "data/history_payloads.h"
 #include "data/fake_disk.h"
 
 namespace quorvix::data {
@@ -133,6 +137,116 @@ TEST_F(HistoryTest, ValuesThatAreNoHistoryAreSkippedNotRepaired) {
   EXPECT_TRUE(listHistory(*file).empty());
   EXPECT_FALSE(add(*file, "x", tools::ToolResult::ok("y")));
   EXPECT_EQ(disk_->file(kPath), R"({"history": {"not": "a list"}})");
+}
+
+// --- large texts beside the file ---
+
+const std::string kPayloads = "/data/ai.quorvix.mac/quorvix-payloads";
+
+class HistoryPayloadTest : public HistoryTest {
+ protected:
+  std::set<std::string> payloadFiles() const {
+    std::set<std::string> names;
+    for (const std::string& path : disk_->paths()) {
+      if (path.starts_with(kPayloads + "/")) names.insert(path.substr(kPayloads.size() + 1));
+    }
+    return names;
+  }
+
+  std::string wholeCommand(DataFile& file, const HistoryEntry& entry) {
+    using Read = std::expected<std::string, std::string>;
+    const Read read = waitFor<Read>([&](CommandDone done) {
+      readWholeCommand(file, entry, std::move(done));
+    });
+    EXPECT_TRUE(read) << read.error();
+    return read.value_or("");
+  }
+
+  // A large text that differs by its tag, with a multi-byte character
+  // across the preview's cut.
+  static std::string large(std::string_view tag, std::size_t size = 1 << 20) {
+    std::string text(tag);
+    text += std::string(kPreviewBytes - 1 - text.size(), 'x') + "\u00e9";
+    text.resize(size, 'y');
+    return text;
+  }
+};
+
+TEST_F(HistoryPayloadTest, LargeTextsLeaveTheFileAndComeBackWhole) {
+  auto file = openLoaded(disk_, kPath, clock_);
+  const std::string command = "json " + large("c");
+  const std::string output = large("o");
+  ASSERT_TRUE(add(*file, command, tools::ToolResult::okCopy(output)));
+  ASSERT_TRUE(add(*file, "json [1]", tools::ToolResult::ok("[1]")));
+
+  // The main file holds previews: the cut does not split the character.
+  const std::string stored = disk_->file(kPath).value_or("");
+  EXPECT_LT(stored.size(), 8u * 1024);
+  EXPECT_EQ(stored.find("\u00e9"), std::string::npos);
+  EXPECT_EQ(payloadFiles().size(), 2u);  // the output and copy value are one text
+
+  // A fresh start lists previews and reads the whole command when asked.
+  file = openLoaded(disk_, kPath, clock_);
+  const auto entries = listHistory(*file);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[1].command.view() == previewOf(command));
+  EXPECT_TRUE(entries[1].result.output.view() == previewOf(output));
+  EXPECT_TRUE(wholeCommand(*file, entries[1]) == command);
+  EXPECT_EQ(wholeCommand(*file, entries[0]), "json [1]");
+}
+
+TEST_F(HistoryPayloadTest, AFileFromBeforePayloadsIsReadWholeAndMovedOnTheFirstSave) {
+  const std::string command = large("old");
+  disk_->setFile(kPath, fmt::format(R"({{"history": [{{"id":"e","timestamp":1,"command":"{}",
+      "toolId":"json","result":{{"success":true,"output":"{}"}}}}], "theme": "dark"}})",
+                                    command, large("out")));
+  auto file = openLoaded(disk_, kPath, clock_);
+  ASSERT_EQ(listHistory(*file).size(), 1u);
+  const auto before = listHistory(*file)[0].command.str();  // before any save
+  EXPECT_EQ(before.size(), command.size());
+  EXPECT_TRUE(before == command);
+
+  // Any save moves the texts out, whichever key it was for.
+  ASSERT_TRUE(waitFor<DataResult>(
+      [&](DataDone done) { file->writeKey("theme", "light", std::move(done)); }));
+  EXPECT_LT(disk_->file(kPath).value_or("").size(), 8u * 1024);
+  EXPECT_EQ(payloadFiles().size(), 2u);
+  file = openLoaded(disk_, kPath, clock_);
+  EXPECT_TRUE(wholeCommand(*file, listHistory(*file)[0]) == command);
+}
+
+TEST_F(HistoryPayloadTest, PayloadsNoEntryNamesAreRemoved) {
+  auto file = openLoaded(disk_, kPath, clock_);
+  // What a crash between a payload and its entry leaves behind.
+  disk_->setFile(kPayloads + "/" + std::string(64, 'a'), "orphan");
+  disk_->setFile(kPayloads + "/" + std::string(64, 'b') + ".tmp", "cut short");
+  disk_->setFile(kPayloads + "/notes.txt", "the user's own");
+  const std::string shared = large("shared");
+  ASSERT_TRUE(add(*file, shared, tools::ToolResult::ok("1")));
+  for (std::size_t i = 1; i < kHistoryLimit; ++i) {
+    ASSERT_TRUE(add(*file, fmt::format("json {}", i), tools::ToolResult::ok("1")));
+  }
+  EXPECT_EQ(payloadFiles().size(), 2u);  // the shared text, and notes.txt
+  // The same text run again keeps its payload while the older entry drops out.
+  ASSERT_TRUE(add(*file, shared, tools::ToolResult::ok("1")));
+  EXPECT_EQ(payloadFiles().size(), 2u);
+  ASSERT_TRUE(add(*file, "json 0", tools::ToolResult::ok("1")));
+  EXPECT_EQ(payloadFiles().size(), 2u);
+
+  ASSERT_TRUE(waitFor<DataResult>([&](DataDone done) { clearHistory(*file, std::move(done)); }));
+  EXPECT_EQ(payloadFiles(), (std::set<std::string>{"notes.txt"}));
+}
+
+TEST_F(HistoryPayloadTest, AMissingPayloadIsAnErrorNotAPreview) {
+  auto file = openLoaded(disk_, kPath, clock_);
+  ASSERT_TRUE(add(*file, large("gone"), tools::ToolResult::ok("1")));
+  const auto entry = listHistory(*file).at(0);
+  for (const std::string& name : payloadFiles()) disk_->removeFile(kPayloads + "/" + name);
+  using Read = std::expected<std::string, std::string>;
+  const Read read = waitFor<Read>([&](CommandDone done) {
+    readWholeCommand(*file, entry, std::move(done));
+  });
+  EXPECT_FALSE(read);
 }
 
 }  // namespace

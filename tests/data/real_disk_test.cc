@@ -9,6 +9,7 @@
 
 #include "data/completion.h"
 #include "data/data_file.h"
+#include "data/payload_store.h"
 #include "support/node_oracle.h"
 
 namespace quorvix::data {
@@ -75,6 +76,27 @@ TEST(RealDisk, ReplacesReadsAndStampsFiles) {
   testing::writeFile(dir.file("plain"), "");
   EXPECT_FALSE(disk.makeDirectories(dir.file("plain")));
   EXPECT_FALSE(disk.makeDirectories(dir.file("plain/below")));
+}
+
+// Payloads are private like the data file, and the folder can be listed
+// and tidied; a folder or file that is not there is no failure.
+TEST(RealDisk, PayloadsArePrivateAndTheFolderIsListedAndTidied) {
+  const TempDir home;
+  const std::string path = home.file("share/ai.quorvix.mac/quorvix.json");
+  const std::string folder = PayloadStore::folderBeside(path);
+  RealDisk disk;
+  EXPECT_EQ(disk.listFolder(folder), std::vector<std::string>{});
+  EXPECT_TRUE(disk.removeFile(folder + "/missing"));
+
+  PayloadStore payloads(std::make_shared<RealDisk>(), folder);
+  const auto name = payloads.store("a large text");
+  ASSERT_TRUE(name) << name.error();
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder + "/" + *name), 0600u);
+  EXPECT_EQ(payloads.load(*name), "a large text");
+  EXPECT_EQ(disk.listFolder(folder), std::vector<std::string>{*name});
+  ASSERT_TRUE(payloads.keepOnly({}));
+  EXPECT_EQ(disk.listFolder(folder), std::vector<std::string>{});
 }
 
 TEST(RealDisk, LocksExcludeEachOther) {

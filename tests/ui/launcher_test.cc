@@ -459,6 +459,34 @@ TEST_F(LauncherTest, FavouriteStarAndSidebarRows) {
   EXPECT_TRUE(state().settingsOpen);
 }
 
+// A large run keeps only a preview in the data file; a recent row still
+// runs the whole command after a restart, and says so when it is gone.
+TEST_F(LauncherTest, ARecentRowRerunsALargeCommandWhole) {
+  std::string document = "[";
+  while (document.size() < (1u << 20)) document += "12345678,";
+  document += "0]";
+  const std::string command = "json " + document;
+  edit(command);
+  key("Enter");
+  const std::string firstOutput = shownOutput();
+  ASSERT_NE(firstOutput, "<none>");
+  start();
+  ASSERT_EQ(state().recentHistory.size(), 1u);
+  EXPECT_LT(state().recentHistory[0].command.size(), 4096u);
+
+  click("recent:0");
+  EXPECT_TRUE(state().inputText == command);
+  EXPECT_TRUE(shownOutput() == firstOutput);
+  EXPECT_EQ(state().recentHistory.size(), 2u);
+
+  for (const std::string& path : disk_->paths()) {
+    if (path.find("/quorvix-payloads/") != std::string::npos) disk_->removeFile(path);
+  }
+  click("recent:0");
+  ASSERT_TRUE(state().shownResult.has_value());
+  EXPECT_TRUE(state().shownResult->error.starts_with("Could not read the stored command"));
+}
+
 TEST_F(LauncherTest, UserEditSetsHeightAndClearAllResetsIt) {
   send(R"({"type":"edit","seq":1,"text":"a\nb\nc","height":90})");
   EXPECT_EQ(launcher().inputHeight(), 90);
