@@ -1,7 +1,8 @@
 // Recording a run with a full history: 200 entries whose results are 1 MB
 // each. The launcher's thread only hands the entry over, so it must stay far
-// under a millisecond however large the file; the writer thread's save of the
-// ~200 MB file is reported beside it. The stored file is checked first.
+// under a millisecond however large the history; the writer thread's save
+// (the results beside the file, the file itself a list of previews) is
+// reported beside it. The stored file is checked first.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "data/data_file.h"
 #include "data/data_file_text.h"
 #include "data/history.h"
+#include "data/history_payloads.h"
 #include "data/real_disk.h"
 #include "text/shared_text.h"
 
@@ -81,12 +83,13 @@ class FullHistory {
   const tools::ToolEnv& env() const { return env_; }
 
  private:
-  // The file on disk holds the 200 entries, newest first, with whole results.
+  // The file on disk holds the 200 entries, newest first, each naming its
+  // whole result beside the file; the file itself stays small.
   void check() const {
-    data::RealDisk disk;
-    auto content = disk.readFile(path_);
+    auto disk = std::make_shared<data::RealDisk>();
+    auto content = disk->readFile(path_);
     require(content.has_value(), "the file reads back");
-    require(content->bytes.size() > data::kHistoryLimit * kEntryBytes, "the file's size");
+    require(content->bytes.size() < 2 * kEntryBytes, "the file's size");
     auto members = data::readDataFileText(std::move(content->bytes));
     require(members.has_value() && members->size() == 1, "the file parses");
     const json::JsonArray& history = members->front().second.asArray();
@@ -97,7 +100,12 @@ class FullHistory {
     require(stored.find("id")->asString() == newest[0].id, "newest first");
     require(stored.find("result")->asObject().find("output")->asString() ==
                 newest[0].result.output.view(),
-            "the whole 1 MB result");
+            "the result's preview");
+    data::PayloadStore payloads(disk, data::PayloadStore::folderBeside(path_));
+    const auto whole = payloads.load(data::payloadOf(stored, "output"));
+    require(whole.has_value() && whole->size() > kEntryBytes / 2 &&
+                whole->starts_with(newest[0].result.output.view()),
+            "the whole 1 MB result beside the file");
   }
 
   const tools::SystemClock clock_;
@@ -137,8 +145,8 @@ BENCHMARK(BM_RecordRunWithFullHistory)
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
-// The writer's side: one save of the ~200 MB file (serialise, write, sync,
-// rename, sync the folder), timed from the change to its completion.
+// The writer's side: one save of the file (serialise, write, sync, rename,
+// sync the folder), timed from the change to its completion.
 void BM_WriterSavesFullHistory(benchmark::State& state) {
   FullHistory& history = fullHistory();
   int round = 0;
