@@ -68,13 +68,14 @@ inline bool isCoreText(std::string_view text) {
 }
 
 // What every text a tool answers must be: core text, and free of NUL bytes
-// unless its input held one (a NUL nobody asked for is a byte nobody wrote).
+// unless its input held one, raw or percent-encoded (the url tool decodes
+// "%00"). A NUL nobody asked for is a byte nobody wrote.
 inline void requireSoundOutput(std::string_view input, std::string_view output,
                                const char* what) {
   require(isCoreText(output), what, output);
-  if (input.find('\0') == std::string_view::npos) {
-    require(output.find('\0') == std::string_view::npos, what, output);
-  }
+  const bool asked = input.find('\0') != std::string_view::npos ||
+                     input.find("%00") != std::string_view::npos;
+  if (!asked) require(output.find('\0') == std::string_view::npos, what, output);
 }
 
 }  // namespace quorvix::fuzz

@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireSoundResult(input, result);
   if (tool.detect != nullptr) (void)tool.detect(input);
   if (tool.explain != nullptr) {
+    // An explanation may show decoded bytes as they are, a NUL among them
+    // (base64 explains any decoding), but never an ill-formed byte.
     if (const auto explanation = tool.explain(input, env)) {
-      fuzz::requireSoundOutput(input, *explanation, "an explanation is sound text");
+      fuzz::require(fuzz::isCoreText(*explanation), "an explanation is sound text", *explanation);
     }
   }
   if (tool.id == "base64") checkBase64(raw, tool, env);
