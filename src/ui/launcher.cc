@@ -129,6 +129,7 @@ void Launcher::refreshLists() {
 void Launcher::userEdit(std::string text, std::optional<int> contentHeight) {
   inputHeight_ = clampHeight(contentHeight.value_or(estimatedHeight(text)));
   state_.inputText = std::move(text);
+  ++textChanges_;
   state_.shownResult.reset();
   state_.chainSteps.clear();
   clearExplanation();
@@ -148,11 +149,21 @@ void Launcher::paste(std::string pasted, std::string newText, std::optional<int>
 void Launcher::setInputByLauncher(std::string text) {
   state_.inputText = std::move(text);
   ++inputVersion_;
+  ++textChanges_;
 }
 
 void Launcher::afterInputChange() {
   applySuggestionRule();
+  // Only a real change of the text arms the auto-run: a handler that merely
+  // cleared the result (Escape's second stage) must not bring it back.
+  if (textChanges_ == autoRunSeen_) return;
+  autoRunSeen_ = textChanges_;
   applyAutoRunRule();
+}
+
+void Launcher::cancelAutoRun() {
+  if (autoRunTimer_) services_.loop.cancelTimer(*autoRunTimer_);
+  autoRunTimer_.reset();
 }
 
 void Launcher::applySuggestionRule() {
@@ -177,11 +188,9 @@ void Launcher::applySuggestionRule() {
 }
 
 void Launcher::applyAutoRunRule() {
-  auto& loop = services_.loop;
-  if (autoRunTimer_) loop.cancelTimer(*autoRunTimer_);
-  autoRunTimer_.reset();
+  cancelAutoRun();
   if (isBlank(state_.inputText) || state_.shownResult) return;
-  autoRunTimer_ = loop.startTimer(kAutoRunDelay, guarded([this, kept = state_.inputText] {
+  autoRunTimer_ = services_.loop.startTimer(kAutoRunDelay, guarded([this, kept = state_.inputText] {
                                     autoRunTimer_.reset();
                                     if (state_.shownResult) return;
                                     if (autoDetected(services_.engine, kept)) runCommand(kept);
@@ -543,6 +552,8 @@ bool Launcher::keyPress(const KeyPress& press) {
     if (!state_.explainText.empty()) {
       clearExplanation();
     } else if (state_.shownResult) {
+      // The result is dismissed: nothing armed before it may run it again.
+      cancelAutoRun();
       state_.shownResult.reset();
       state_.chainSteps.clear();
       state_.pipeTargets.clear();

@@ -115,6 +115,7 @@ class Launcher {
   void afterInputChange();
   void applySuggestionRule();
   void applyAutoRunRule();
+  void cancelAutoRun();
   void clearExplanation();
   void showResult(tools::ToolResult result);
   void finishRun(tools::ToolResult result, std::function<void(const tools::ToolResult&)> then);
@@ -131,6 +132,8 @@ class Launcher {
   LauncherState state_;
   int inputHeight_ = kMinInputHeight;
   std::uint64_t inputVersion_ = 0;
+  std::uint64_t textChanges_ = 0;  // every change of inputText, the user's too
+  std::uint64_t autoRunSeen_ = 0;  // the change the auto-run rule last followed
   std::uint64_t focusRequests_ = 0;
   std::uint64_t copyCount_ = 0;
   std::optional<data::Loop::TimerId> autoRunTimer_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -203,6 +204,38 @@ TEST_F(LauncherTest, EscapeClearsExplanationThenResultThenText) {
   key("Escape");
   EXPECT_EQ(state().inputText, "");
   EXPECT_GE(launcher().inputVersion(), version);
+}
+
+// A dismissed result stays dismissed: Escape's second stage changes no text,
+// so nothing may run the line again in the seconds after it.
+TEST_F(LauncherTest, AResultClearedByEscapeDoesNotComeBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case kCases[] = {
+      {"pasted", [&] { paste(kJwt); }},
+      {"typed, then auto-run", [&] { edit("1700000000"); }},
+      {"typed, then Enter before the auto-run", [&] {
+         edit("1700000000");
+         advance(100);
+         key("Enter");
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    disk_ = std::make_shared<data::FakeDisk>();
+    start();
+    c.run();
+    advance(600);
+    ASSERT_TRUE(state().shownResult);
+    key("Escape");
+    for (int ms = 0; ms < 3000; ms += 50) {
+      advance(50);
+      ASSERT_FALSE(state().shownResult) << "back after " << ms + 50 << " ms";
+    }
+    EXPECT_EQ(state().recentHistory.size(), 1u);
+  }
 }
 
 TEST_F(LauncherTest, ExplanationTypesThreeUnitsEveryTwelveMilliseconds) {
