@@ -87,22 +87,19 @@ void Launcher::changed() {
 // --- start-up ---
 
 void Launcher::start() {
-  auto& loop = services_.loop;
   auto& file = services_.dataFile;
   // The data-file steps wait for the file to be read; they keep their order.
-  file.whenLoaded([this, &loop] {
-    loop.post(guarded([this] {
-      auto& data = services_.dataFile;
-      services_.engine.setAliasMap(engine::buildAliasMap(data::listAliases(data)));
-      refreshLists();
-      if (const auto theme = data.readKey("theme");
-          theme && theme->isString() && theme->asString() == "light") {
-        state_.theme = Theme::Light;
-      }
-      if (!onboardedValue(data.readKey("onboarded").get())) state_.onboardingOpen = true;
-      changed();
-    }));
-  });
+  file.whenLoaded(onLoop([this] {
+    auto& data = services_.dataFile;
+    services_.engine.setAliasMap(engine::buildAliasMap(data::listAliases(data)));
+    refreshLists();
+    if (const auto theme = data.readKey("theme");
+        theme && theme->isString() && theme->asString() == "light") {
+      state_.theme = Theme::Light;
+    }
+    if (!onboardedValue(data.readKey("onboarded").get())) state_.onboardingOpen = true;
+    changed();
+  }));
   services_.clipboardWatcher.start();
   services_.clipboardWatcher.subscribe([this, weak = std::weak_ptr<Alive>(alive_)](auto entries) {
     if (weak.expired()) return;
@@ -233,23 +230,16 @@ void Launcher::finishRun(tools::ToolResult result,
 
 void Launcher::recordHistory(std::string command, std::string toolId,
                              const tools::ToolResult& result) {
-  auto& loop = services_.loop;
+  // A failed write is ignored; the lists are read all the same.
   data::addHistoryEntry(services_.dataFile, services_.engine.env(),
                         {std::move(command), std::move(toolId), result},
-                        [this, &loop, weak = std::weak_ptr<Alive>(alive_)](data::DataResult) {
-                          // A failed write is ignored; the lists are read all the same.
-                          if (!weak.expired()) loop.post(guarded([this] { refreshLists(); }));
-                        });
+                        onLoop([this](data::DataResult) { refreshLists(); }));
 }
 
 void Launcher::readClipboard(std::function<void(std::string)> then) {
-  auto& loop = services_.loop;
-  services_.clipboard.readText(
-      [this, &loop, then = std::move(then)](std::optional<std::string> text) mutable {
-        loop.post(guarded([then = std::move(then), text = std::move(text)] {
-          then(text.value_or(std::string()));
-        }));
-      });
+  services_.clipboard.readText(onLoop([then = std::move(then)](std::optional<std::string> text) {
+    then(text.value_or(std::string()));
+  }));
 }
 
 void Launcher::runCommand(std::string text) {
@@ -337,19 +327,15 @@ void Launcher::runAliasCommand(std::string arg) {
     state_.pipeTargets.clear();
     return;
   }
-  auto& loop = services_.loop;
-  data::saveAlias(
-      services_.dataFile, services_.engine.env().random, *definition,
-      [this, &loop, definition = *definition](auto saved) {
-        loop.post(guarded([this, definition, saved = std::move(saved)] {
-          if (!saved) return;  // nothing is shown when the alias could not be stored
-          services_.engine.setAliasMap(engine::buildAliasMap(*saved));
-          showResult(engine::aliasCreatedResult(definition));
-          state_.chainSteps.clear();
-          state_.pipeTargets.clear();
-          changed();
-        }));
-      });
+  data::saveAlias(services_.dataFile, services_.engine.env().random, *definition,
+                  onLoop([this, definition = *definition](auto saved) {
+                    if (!saved) return;  // nothing is shown when the alias could not be stored
+                    services_.engine.setAliasMap(engine::buildAliasMap(*saved));
+                    showResult(engine::aliasCreatedResult(definition));
+                    state_.chainSteps.clear();
+                    state_.pipeTargets.clear();
+                    changed();
+                  }));
 }
 
 void Launcher::runAliasList() {
@@ -458,20 +444,17 @@ void Launcher::explainInput() {
 // --- copying ---
 
 void Launcher::copyText(std::string text) {
-  auto& loop = services_.loop;
-  services_.clipboard.writeText(std::move(text), [this, &loop](bool written) {
-    loop.post(guarded([this, written] {
-      if (!written) return;
-      state_.copied = true;
-      ++copyCount_;
-      // Each copy has its own timer; an earlier one ends the notice early.
-      services_.loop.startTimer(kCopiedNoticeTime, guarded([this] {
-                                  state_.copied = false;
-                                  changed();
-                                }));
-      changed();
-    }));
-  });
+  services_.clipboard.writeText(std::move(text), onLoop([this](bool written) {
+    if (!written) return;
+    state_.copied = true;
+    ++copyCount_;
+    // Each copy has its own timer; an earlier one ends the notice early.
+    services_.loop.startTimer(kCopiedNoticeTime, guarded([this] {
+                                state_.copied = false;
+                                changed();
+                              }));
+    changed();
+  }));
 }
 
 void Launcher::copyAsMarkdown() {
@@ -590,20 +573,13 @@ void Launcher::clickRecent(std::size_t row) {
   const data::HistoryEntry& entry = state_.recentHistory[row];
   if (entry.commandPayload.empty()) return rerun(entry.command.str());
   // A large command lives beside the data file: read it off this thread and
-  // run it once it is here. The weak reference is taken here, on the loop's
-  // thread, and checked there too.
-  auto& loop = services_.loop;
-  data::readWholeCommand(
-      services_.dataFile, entry,
-      [this, &loop, weak = std::weak_ptr<Alive>(alive_)](auto command) mutable {
-        loop.post([this, weak, command = std::move(command)]() mutable {
-          if (weak.expired()) return;
-          if (command) return rerun(std::move(*command));
-          showResult(tools::ToolResult::fail("Could not read the stored command: " +
-                                             command.error()));
-          changed();
-        });
-      });
+  // run it once it is here.
+  data::readWholeCommand(services_.dataFile, entry, onLoop([this](auto command) {
+                           if (command) return rerun(std::move(*command));
+                           showResult(tools::ToolResult::fail(
+                               "Could not read the stored command: " + command.error()));
+                           changed();
+                         }));
 }
 
 void Launcher::rerun(std::string command) {
@@ -650,32 +626,23 @@ void Launcher::saveChainAsPipeline() {
     name += step.toolId;
     ids.push_back(step.toolId);
   }
-  auto& loop = services_.loop;
   data::savePipeline(services_.dataFile, services_.engine.env(), std::move(name), std::move(ids),
-                     [this, &loop](data::DataResult) {
-                       loop.post(guarded([this] { refreshLists(); }));
-                     });
+                     onLoop([this](data::DataResult) { refreshLists(); }));
 }
 
 void Launcher::toggleHeaderFavorite() {
   const auto* tool = headerTool();
   if (tool == nullptr) return;
-  auto& loop = services_.loop;
-  data::toggleFavorite(services_.dataFile, std::string(tool->id), [this, &loop](auto) {
-    loop.post(guarded([this] {
-      state_.favoriteIds = data::listFavorites(services_.dataFile);
-      changed();
-    }));
-  });
+  data::toggleFavorite(services_.dataFile, std::string(tool->id), onLoop([this](auto) {
+                         state_.favoriteIds = data::listFavorites(services_.dataFile);
+                         changed();
+                       }));
 }
 
 void Launcher::clearHistory() {
-  auto& loop = services_.loop;
-  data::clearHistory(services_.dataFile, [this, &loop](data::DataResult cleared) {
-    loop.post(guarded([this, ok = cleared.has_value()] {
-      if (ok) refreshLists();
-    }));
-  });
+  data::clearHistory(services_.dataFile, onLoop([this](data::DataResult cleared) {
+                       if (cleared) refreshLists();
+                     }));
 }
 
 // --- frame ---

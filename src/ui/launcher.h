@@ -127,6 +127,19 @@ class Launcher {
   void changed();
   // Runs `task` on the loop unless the launcher is gone by then.
   std::function<void()> guarded(std::function<void()> task);
+  // A completion for work that ends on another thread (the data file's
+  // writer, the clipboard). Made on the loop's thread; when called it only
+  // posts `task` with its arguments to the loop, and the launcher's liveness
+  // is checked there, so nothing touches a launcher already destroyed.
+  template <typename Task>
+  auto onLoop(Task task) {
+    return [&loop = services_.loop, weak = std::weak_ptr<Alive>(alive_),
+            task = std::move(task)](auto... args) {
+      loop.post([weak, task, args...]() mutable {
+        if (!weak.expired()) task(std::move(args)...);
+      });
+    };
+  }
 
   LauncherServices services_;
   LauncherState state_;

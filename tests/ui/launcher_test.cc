@@ -10,6 +10,7 @@
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "ui/headless_driver.h"
+#include "ui/scripted_platform.h"
 
 namespace quorvix::ui {
 namespace {
@@ -566,6 +567,39 @@ TEST_F(LauncherTest, RefusedEventsChangeNothing) {
     EXPECT_TRUE(answer.starts_with(R"({"type":"error")"));
     EXPECT_EQ(state().inputText, "keep");
   }
+}
+
+// Completions of saves still queued when the launcher goes (the app
+// quitting) only reach the loop, where the launcher is found gone; nothing
+// touches it on the writer's thread. The sanitized run of this test catches
+// the use after free it guards against.
+TEST(LauncherLifetime, SavesInFlightAtQuitNeverReachTheLauncher) {
+  auto disk = std::make_shared<data::FakeDisk>();
+  data::VirtualLoop loop;
+  VirtualClock clock(loop, kStart);
+  tools::SystemRandom random;
+  ScriptedClipboard clipboard;
+  RecordingWindow window;
+  ScriptedDeepLinks deepLinks;
+  engine::CommandEngine engine(tools::ToolEnv{clock, random});
+  auto file = data::openDataFile(disk, kDataPath, clock);
+  data::ClipboardWatcher watcher(loop, clipboard, tools::ToolEnv{clock, random});
+  // The writer waits for this lock, so every save below is still queued
+  // when the launcher is destroyed.
+  auto held = disk->lockFile(std::string(kDataPath) + ".lock");
+  ASSERT_TRUE(held);
+  auto launcher = std::make_unique<Launcher>(
+      LauncherServices{loop, engine, *file, clipboard, watcher, window, deepLinks});
+  launcher->start();
+  loop.runPending();
+  launcher->clearHistory();
+  launcher->dismissOnboarding();
+  launcher->setTheme(Theme::Light);
+  launcher.reset();
+  held->reset();
+  ASSERT_TRUE(file->flush());
+  loop.runPending();
+  EXPECT_TRUE(disk->file(kDataPath).value_or("").find("\"onboarded\": true") != std::string::npos);
 }
 
 }  // namespace
