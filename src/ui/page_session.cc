@@ -184,8 +184,9 @@ Outcome refuse(std::string why) {
 // text is shown plain until its highlighted form, built on a worker thread,
 // takes its place.
 struct PageSession::Body {
-  const void* outputData = nullptr;
-  std::size_t outputSize = 0;
+  // Held, not only pointed at: while the body lives no other result's text
+  // can take this address, so the address tells whether the body is current.
+  text::SharedText output;
   bool html = false;
   OutputFormat format = OutputFormat::Formatted;
   std::uint64_t generation = 0;
@@ -356,11 +357,11 @@ Outcome PageSession::click(std::string_view target) {
 const PageSession::Body& PageSession::body(const tools::ToolResult& result, bool html,
                                            OutputFormat format) {
   const auto output = result.output.view();
-  if (!body_ || body_->outputData != output.data() || body_->outputSize != output.size() ||
-      body_->html != html || (!html && body_->format != format)) {
+  if (!body_ || body_->output.view().data() != output.data() ||
+      body_->output.size() != output.size() || body_->html != html ||
+      (!html && body_->format != format)) {
     auto built = std::make_unique<Body>();
-    built->outputData = output.data();
-    built->outputSize = output.size();
+    built->output = result.output;
     built->html = html;
     built->format = format;
     built->generation = ++bodyGenerations_;

@@ -58,6 +58,18 @@ class PageSessionTest : public ::testing::Test {
   HeadlessDriver driver_{std::make_shared<data::FakeDisk>(), kDataPath, 1'700'000'000'000};
 };
 
+// A body is drawn from the result shown now, never from an earlier one whose
+// text the allocator handed on to the next result of the same size.
+TEST_F(PageSessionTest, ABodyIsNeverTakenFromAFreedResult) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string line = "json [" + std::to_string(100 + round) + "]";
+    const auto snap = run(line);
+    const std::string html = text(at(at(snap, "result"), "window"), "html");
+    ASSERT_NE(html.find(std::to_string(100 + round)), std::string::npos) << line << ": " << html;
+    send(R"({"type":"key","key":"Escape"})");  // the result goes; its text is freed
+  }
+}
+
 TEST_F(PageSessionTest, ColourResultIsASwatchAndATable) {
   const auto snap = run("color #ff0000");
   const auto& area = at(snap, "result");
