@@ -1,6 +1,8 @@
 // Small helpers for building the page's elements. Texts always go in as
 // text nodes; only the result panels take markup, and they do it themselves.
 
+import { platformCaption } from "./captions";
+
 type Child = Node | string | null | undefined | false;
 
 export interface Props {
@@ -33,7 +35,7 @@ export function el<K extends keyof HTMLElementTagNameMap>(
 }
 
 export function keyCap(text: string, extraClass = ""): HTMLElement {
-  return el("kbd", { class: `keycap ${extraClass}`.trim() }, text);
+  return el("kbd", { class: `keycap ${extraClass}`.trim() }, platformCaption(text));
 }
 
 export function byId<T extends HTMLElement = HTMLElement>(id: string): T {

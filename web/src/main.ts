@@ -1,6 +1,7 @@
 // Starts the page: connects to the launcher, draws each snapshot it sends
 // and reports keys, clicks, edits and scrolling.
 
+import { applyPlatformCaptions } from "./captions";
 import { byId } from "./dom";
 import { Frame } from "./frame";
 import { InputBox } from "./input_box";
@@ -22,6 +23,7 @@ class Page {
   private lastClipboardText: string | null | undefined = undefined;
 
   start(): void {
+    applyPlatformCaptions(document);
     this.listen();
     this.input.focus();
     this.transport = connect(

@@ -449,6 +449,48 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  test("names keys as this platform does: no ⌘ off a Mac", async () => {
+    for (const fixture of ["welcome", "settings", "jwt-result", "empty-state", "suggestions"]) {
+      const p = await open(fixture);
+      const shown = await p.page.evaluate(() => [
+        document.body.innerText,
+        ...[...document.querySelectorAll("kbd")].map((k) => k.textContent),
+        ...[...document.querySelectorAll("[title]")].map((n) => n.title),
+      ].join("\n"));
+      assert.doesNotMatch(shown, /⌘/, fixture);
+      if (fixture === "welcome") assert.match(shown, /Super\+Shift\+Space/);
+      await p.close();
+    }
+  });
+
+  test("keeps the wordmark legible in both themes (contrast of 3:1 or more)", async () => {
+    const p = await open("empty-state");
+    for (const theme of ["dark", "light"]) {
+      await p.snapshot({ theme });
+      const ratio = await p.page.evaluate(() => {
+        const rgba = (text) => (text.match(/[\d.]+/g) ?? []).map(Number);
+        const over = (top, under) => {
+          const a = top[3] ?? 1;
+          return [0, 1, 2].map((i) => top[i] * a + under[i] * (1 - a));
+        };
+        const luminance = (rgb) => {
+          const [r, g, b] = rgb.map((v) => {
+            const c = v / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+          });
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const body = rgba(getComputedStyle(document.body).backgroundColor);
+        const bar = over(rgba(getComputedStyle(document.querySelector(".titlebar")).backgroundColor), body);
+        const head = rgba(getComputedStyle(document.querySelector(".wordmark-head")).color);
+        const [a, b] = [luminance(head), luminance(bar)].sort((x, y) => y - x);
+        return (a + 0.05) / (b + 0.05);
+      });
+      assert.ok(ratio >= 3, `${theme}: ${ratio.toFixed(2)}:1`);
+    }
+    await p.close();
+  });
+
   test("reconnects and takes the new conversation's text", async () => {
     const p = await open("empty-state");
     await p.snapshot({ inputVersion: 5, inputText: "before" });

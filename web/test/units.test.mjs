@@ -12,6 +12,7 @@ const lineWindow = await loadModule("src/line_window.ts");
 const protocol = await loadModule("src/protocol.ts");
 const transport = await loadModule("src/transport.ts");
 const clip = await loadModule("src/silent_clip.ts");
+const captions = await loadModule("src/captions.ts");
 
 function press(key, code, mods = "") {
   return {
@@ -163,4 +164,26 @@ test("the silent clip is a 44-byte mono 16-bit 8000 Hz PCM wave with no samples"
   const prefix = "data:audio/wav;base64,";
   assert.ok(url.startsWith(prefix));
   assert.deepEqual(new Uint8Array(Buffer.from(url.slice(prefix.length), "base64")), bytes);
+});
+
+describe("key captions", () => {
+  const cases = [
+    { text: "⌘E", mac: "⌘E", other: "Ctrl+E" },
+    { text: "⌘+Enter", mac: "⌘+Enter", other: "Ctrl+Enter" },
+    { text: "⌘N / ⌘L", mac: "⌘N / ⌘L", other: "Ctrl+N / Ctrl+L" },
+    { text: "⌘1-9", mac: "⌘1-9", other: "Ctrl+1-9" },
+    { text: "Shift+Tab", mac: "Shift+Tab", other: "Shift+Tab" },
+  ];
+  for (const c of cases) {
+    test(c.text, () => {
+      assert.equal(captions.platformCaption(c.text, true), c.mac);
+      assert.equal(captions.platformCaption(c.text, false), c.other);
+    });
+  }
+  test("the platform and its global shortcut", () => {
+    assert.equal(captions.isMacPlatform("MacIntel"), true);
+    assert.equal(captions.isMacPlatform("Linux x86_64"), false);
+    assert.equal(captions.shortcutCaption(false), "Super+Shift+Space");
+    assert.equal(captions.shortcutCaption(true), "⌘+Shift+Space");
+  });
 });
