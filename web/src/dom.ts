@@ -9,6 +9,7 @@ export interface Props {
   class?: string;
   target?: string; // the click target reported to the launcher
   title?: string;
+  label?: string; // the accessible name, for buttons that show only a mark
 }
 
 export function el<K extends keyof HTMLElementTagNameMap>(
@@ -20,6 +21,7 @@ export function el<K extends keyof HTMLElementTagNameMap>(
   if (props?.class) node.className = props.class;
   if (props?.target !== undefined) node.dataset["target"] = props.target;
   if (props?.title !== undefined) node.title = props.title;
+  if (props?.label !== undefined) node.setAttribute("aria-label", props.label);
   if (tag === "button") {
     const button = node as HTMLButtonElement;
     button.type = "button";

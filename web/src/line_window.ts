@@ -72,6 +72,12 @@ export class LinePanel {
     this.lineHeight = fixedLineHeight;
     this.element = document.createElement("div");
     this.element.className = className;
+    // A region a keyboard can reach and scroll; a click still leaves the
+    // focus in the input box (see the page's mousedown rule).
+    this.element.tabIndex = 0;
+    this.element.setAttribute("role", "region");
+    this.element.setAttribute("aria-label", "Result");
+    this.element.dataset["scrollRegion"] = "";
     this.before = document.createElement("div");
     this.block = document.createElement("div");
     this.block.className = "lines";
@@ -97,6 +103,11 @@ export class LinePanel {
     // The launcher escapes and sanitises this markup; it is the one place
     // where the page inserts markup it was sent.
     this.block.innerHTML = win.html;
+    // A rendered list item stands on its own line, outside any list: it is
+    // read as the text it is.
+    for (const item of this.block.querySelectorAll("li")) {
+      if (!item.closest("ul, ol")) item.setAttribute("role", "none");
+    }
     if (measuring && win.lineCount > 0) {
       const height = this.block.offsetHeight;
       if (height > 0) this.lineHeight = height / win.lineCount;

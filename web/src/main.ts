@@ -1,6 +1,7 @@
 // Starts the page: connects to the launcher, draws each snapshot it sends
 // and reports keys, clicks, edits and scrolling.
 
+import { Announcer } from "./announcer";
 import { applyPlatformCaptions } from "./captions";
 import { byId } from "./dom";
 import { Frame } from "./frame";
@@ -17,6 +18,7 @@ class Page {
   private readonly frame = new Frame();
   private readonly main = new MainColumn((range) => this.send({ type: "view", ...range }));
   private readonly clip = new SilentClip();
+  private readonly announcer = new Announcer(byId("announcer"));
   private copyCountSeen: number | null = null;
   private pending: Snapshot | null = null;
   // The clipboard text last sent on this connection.
@@ -63,6 +65,7 @@ class Page {
     if (s === null) return;
     this.frame.draw(s);
     this.main.draw(s);
+    this.announcer.update(s);
   }
 
   private async answerClipboard(request: ClipboardRequest): Promise<void> {
@@ -125,9 +128,10 @@ class Page {
       this.send({ type: "click", target: "titlebar" });
     });
 
-    // Pressing a button or a link leaves the focus where it was.
+    // Pressing a button, a link or a scrolling region leaves the focus where
+    // it was; the regions take the focus from the keyboard only.
     document.addEventListener("mousedown", (e) => {
-      if ((e.target as Element).closest("[data-target], a")) e.preventDefault();
+      if ((e.target as Element).closest("[data-target], a, [data-scroll-region]")) e.preventDefault();
     });
 
     document.addEventListener("click", (e) => {

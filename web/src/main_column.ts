@@ -1,7 +1,7 @@
 // The main column under the input box: the suggestion list or the
 // empty-state panel, the chain-steps row, the result area and the pipe-to row.
 
-import { byId, el, firstUnits, keyCap, Region, setShown } from "./dom";
+import { byId, el, firstUnits, keyCap, type Props, Region, setShown } from "./dom";
 import type { NamedTool, QuickRunTool, RecentEntry, Snapshot, SuggestionRow } from "./protocol";
 import { ResultView } from "./result_view";
 import type { LineRange } from "./line_window";
@@ -9,11 +9,21 @@ import type { LineRange } from "./line_window";
 const emptyStateRecentRows = 3;
 const emptyStateCommandUnits = 60;
 
+// A suggestion row as the listbox's option, which the input box names as its
+// active descendant when it is selected.
+function option(id: string, props: Props, ...children: Array<Node | null>): HTMLElement {
+  const row = el("button", props, ...children);
+  row.id = id;
+  row.setAttribute("role", "option");
+  row.setAttribute("aria-selected", "false");
+  return row;
+}
+
 function drawSuggestions(list: HTMLElement, rows: SuggestionRow[]): void {
   list.replaceChildren(
     ...rows.map((row, i) =>
-      el(
-        "button",
+      option(
+        `suggestion-${i}`,
         { class: "suggestion", target: `suggestion:${i}` },
         el("span", { class: "suggestion-label" }, row.label),
         el("span", { class: "suggestion-description" }, row.description),
@@ -82,6 +92,7 @@ export class MainColumn {
   private readonly emptyState = byId("empty-state");
   private readonly chainRow = byId("chain-steps");
   private readonly pipeRow = byId("pipe-to");
+  private readonly combobox = byId("input");
   private readonly result: ResultView;
   private shownSelection = -1;
 
@@ -100,6 +111,8 @@ export class MainColumn {
   draw(s: Snapshot): void {
     const suggesting = s.mainColumn === "suggestions";
     setShown(this.suggestionList, suggesting);
+    this.combobox.setAttribute("aria-expanded", String(suggesting));
+    if (!suggesting) this.combobox.removeAttribute("aria-activedescendant");
     if (suggesting) {
       this.suggestionRows.update(s.suggestions);
       this.select(s.selectedIndex);
@@ -136,11 +149,17 @@ export class MainColumn {
   private select(index: number): void {
     if (index === this.shownSelection) return;
     const rows = this.suggestionList.children;
-    rows[this.shownSelection]?.classList.remove("selected");
+    const previous = rows[this.shownSelection];
+    previous?.classList.remove("selected");
+    previous?.setAttribute("aria-selected", "false");
     const row = rows[index] as HTMLElement | undefined;
     if (row) {
       row.classList.add("selected");
+      row.setAttribute("aria-selected", "true");
+      this.combobox.setAttribute("aria-activedescendant", row.id);
       this.keepInView(row);
+    } else {
+      this.combobox.removeAttribute("aria-activedescendant");
     }
     this.shownSelection = index;
   }

@@ -33,15 +33,15 @@ function drawHeader(row: HTMLElement, { area, format }: Header): void {
   if (area.headerTool) {
     parts.push(
       area.favorite
-        ? el("button", { class: "star filled", target: "star" }, "★")
-        : el("button", { class: "star", target: "star" }, "☆"),
+        ? el("button", { class: "star filled", target: "star", label: "Remove from favourites" }, "★")
+        : el("button", { class: "star", target: "star", label: "Add to favourites" }, "☆"),
     );
   }
   if (area.explainButton) {
     parts.push(
       el(
         "button",
-        { class: "explain-button", target: "explain" },
+        { class: "explain-button", target: "explain", label: "Explain" },
         el("span", { class: "explain-mark gradient-text" }, "✦"),
         el("span", { class: "explain-word" }, " Explain"),
       ),
@@ -59,7 +59,7 @@ function drawHeader(row: HTMLElement, { area, format }: Header): void {
     );
   }
   if (area.markdownCopy) {
-    parts.push(el("button", { class: "md-copy", target: "copy-md", title: "Copy as markdown" }, "📋 MD"));
+    parts.push(el("button", { class: "md-copy", target: "copy-md", title: "Copy as markdown", label: "Copy as Markdown" }, "📋 MD"));
   }
   row.replaceChildren(...parts.filter((p): p is HTMLElement => p !== null));
 }

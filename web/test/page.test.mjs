@@ -7,6 +7,7 @@ import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import AxeBuilder from "@axe-core/playwright";
 import { chromium } from "playwright-core";
 import { chromiumArgs, chromiumPath, loadFixture, startFixtureServer, webRoot } from "./fixture_server.mjs";
 
@@ -489,6 +490,63 @@ describe("the page", { skip }, () => {
       assert.ok(ratio >= 3, `${theme}: ${ratio.toFixed(2)}:1`);
     }
     await p.close();
+  });
+
+  describe("can be used with a screen reader", () => {
+    const fixtures = ["empty-state", "suggestions", "jwt-result", "error", "copied", "color-table",
+      "markdown", "chain-save", "explain-typing", "long-text", "settings", "welcome"];
+    const contrast = new Set(); // what the palette leaves below the contrast rule, for review
+    after(() => {
+      if (contrast.size) console.log(`colour contrast flagged (the palette decides):\n  ${[...contrast].join("\n  ")}`);
+    });
+    for (const fixture of fixtures) {
+      test(fixture, async () => {
+        const p = await open(fixture);
+        for (const theme of ["dark", "light"]) {
+          await p.snapshot({ theme });
+          const report = await new AxeBuilder({ page: p.page }).analyze();
+          for (const v of report.violations.filter((v) => v.id === "color-contrast")) {
+            for (const node of v.nodes) contrast.add(`${theme}: ${node.target.join(" ")}`);
+          }
+          const grave = report.violations.filter(
+            (v) => v.id !== "color-contrast" && (v.impact === "serious" || v.impact === "critical"),
+          );
+          assert.deepEqual(grave.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`), [], theme);
+        }
+        await p.close();
+      });
+    }
+
+    test("the box owns the suggestions and names the selected one", async () => {
+      const p = await open("suggestions", { selectedIndex: 1 });
+      const roles = await p.page.evaluate(() => {
+        const box = document.getElementById("input");
+        const active = document.getElementById(box.getAttribute("aria-activedescendant") ?? "");
+        return {
+          expanded: box.getAttribute("aria-expanded"),
+          controls: box.getAttribute("aria-controls"),
+          list: document.getElementById("suggestions").getAttribute("role"),
+          active: active?.getAttribute("role"),
+          selected: active?.getAttribute("aria-selected"),
+          index: [...document.getElementById("suggestions").children].indexOf(active),
+        };
+      });
+      assert.deepEqual(roles, { expanded: "true", controls: "suggestions", list: "listbox", active: "option", selected: "true", index: 1 });
+      await p.close();
+    });
+
+    test("the live region says the result, an error, and the copy", async () => {
+      const said = async (fixture) => {
+        const p = await open(fixture);
+        const text = await p.page.evaluate(() => document.getElementById("announcer").textContent);
+        await p.close();
+        return text;
+      };
+      assert.match(await said("jwt-result"), /\S/);
+      assert.match(await said("error"), /^Error: /);
+      assert.equal(await said("copied"), "Copied");
+      assert.equal(await said("empty-state"), "");
+    });
   });
 
   test("reconnects and takes the new conversation's text", async () => {
