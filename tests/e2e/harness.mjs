@@ -8,6 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
@@ -62,4 +63,18 @@ export async function waitFor(what, check, timeoutMs = 5000) {
     if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 25));
   }
+}
+
+// The suite's one browser: launched before its tests (unless the suite is
+// skipped) and closed after them. Call browser() inside a test.
+export function suiteBrowser() {
+  let browser;
+  before(async () => {
+    if (skip) return;
+    browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return () => browser;
 }

@@ -7,9 +7,9 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 
-import { chromium, chromiumArgs, chromiumPath, root, skip, startLauncher, waitFor } from "./harness.mjs";
+import { root, skip, startLauncher, suiteBrowser, waitFor } from "./harness.mjs";
 
 const shots = process.env.SHOTS ?? join(root, "build", "e2e-shots");
 
@@ -19,22 +19,16 @@ const kJwt =
   "SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c";
 const kPayload = '{\n  "sub": "1234567890",\n  "name": "John Doe",\n  "iat": 1516239022\n}';
 
-let browser;
+const browser = suiteBrowser();
 
-before(async () => {
-  if (skip) return;
-  mkdirSync(shots, { recursive: true });
-  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-});
-
-after(async () => {
-  await browser?.close();
+before(() => {
+  if (!skip) mkdirSync(shots, { recursive: true });
 });
 
 // A page on the launcher, with the clipboard granted and every request the
 // page makes recorded.
 async function openPage(launcher) {
-  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  const context = await browser().newContext({ viewport: { width: 720, height: 520 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(launcher.url).origin });
   const page = await context.newPage();
   const requests = [];

@@ -6,20 +6,13 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
-import { chromium, chromiumArgs, chromiumPath, root, skip, startLauncher, waitFor } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { root, skip, startLauncher, suiteBrowser, waitFor } from "./harness.mjs";
 
 const { stories } = JSON.parse(readFileSync(join(root, "tests", "stories", "stories.json"), "utf8"));
 const holdStepMs = 50;
 
-let browser;
-before(async () => {
-  if (skip) return;
-  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = suiteBrowser();
 
 const list = (value) => (value === undefined ? [] : Array.isArray(value) ? value : [value]);
 
@@ -83,7 +76,7 @@ describe("the stories in the browser edition", { skip }, () => {
   for (const story of stories) {
     test(story.name, async () => {
       const launcher = await startLauncher();
-      const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+      const context = await browser().newContext({ viewport: { width: 720, height: 520 } });
       try {
         await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(launcher.url).origin });
         const page = await context.newPage();

@@ -6,9 +6,9 @@
 //   QUORVIX_BIN=build/src/shell/quorvix node --test tests/e2e/xss.test.mjs
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { chromium, chromiumArgs, chromiumPath, skip, startLauncher, waitFor } from "./harness.mjs";
+import { skip, startLauncher, suiteBrowser, waitFor } from "./harness.mjs";
 
 // Every payload that gets to run sets window.hit; the alert and the foreign
 // host are there to be seen should one slip through another way.
@@ -71,21 +71,12 @@ const kTexts = [
     `jwt ${b64url('{"alg":"HS256","typ":"JWT"}')}.${b64url(`{"x":"<script>window.hit='jwt'</script><img src=x onerror=window.hit='jwt2'>"}`)}.c2ln`],
 ];
 
-let browser;
-
-before(async () => {
-  if (skip) return;
-  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-});
-
-after(async () => {
-  await browser?.close();
-});
+const browser = suiteBrowser();
 
 // One page for a whole corpus: every run replaces the result before.
 async function withPage(body) {
   const launcher = await startLauncher();
-  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  const context = await browser().newContext({ viewport: { width: 720, height: 520 } });
   try {
     const page = await context.newPage();
     const requests = [];
