@@ -63,6 +63,8 @@ class DiskInterface {
                                                        const ContentSource& content) = 0;
   virtual std::expected<void, std::string> renameFile(const std::string& from,
                                                       const std::string& to) = 0;
+  // Succeeds when no file is left at `path`, also when there was none.
+  virtual std::expected<void, std::string> removeFile(const std::string& path) = 0;
   // Waits for an exclusive advisory lock on the lock file `path` (created if
   // missing); processes that share the data file take it around each save.
   virtual std::expected<std::unique_ptr<DiskLock>, std::string> lockFile(

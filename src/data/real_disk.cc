@@ -175,6 +175,13 @@ std::expected<void, std::string> RealDisk::renameFile(const std::string& from,
   return {};
 }
 
+std::expected<void, std::string> RealDisk::removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(failure("cannot remove", path));
+  }
+  return {};
+}
+
 std::expected<std::unique_ptr<DiskLock>, std::string> RealDisk::lockFile(const std::string& path) {
   const int fd = retryOnInterrupt(
       [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode); });

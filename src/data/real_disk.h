@@ -16,6 +16,7 @@ class RealDisk final : public DiskInterface {
                                                const ContentSource& content) override;
   std::expected<void, std::string> renameFile(const std::string& from,
                                               const std::string& to) override;
+  std::expected<void, std::string> removeFile(const std::string& path) override;
   std::expected<std::unique_ptr<DiskLock>, std::string> lockFile(const std::string& path) override;
 };
 

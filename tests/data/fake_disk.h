@@ -22,6 +22,7 @@ class FakeDisk final : public DiskInterface {
   bool failMakeDirectories = false;
   bool failReplace = false;
   bool failRename = false;
+  bool failRemove = false;
   bool failLock = false;
 
   void setFile(const std::string& path, std::string content) {
@@ -99,6 +100,13 @@ class FakeDisk final : public DiskInterface {
     if (found == files_.end()) return std::unexpected("no such file: " + from);
     files_[to] = std::move(found->second);
     files_.erase(found);
+    return {};
+  }
+
+  std::expected<void, std::string> removeFile(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    if (failRemove) return std::unexpected("remove failed: " + path);
+    files_.erase(path);
     return {};
   }
 
