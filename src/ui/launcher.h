@@ -19,6 +19,7 @@
 #include "data/loop.h"
 #include "engine/command_engine.h"
 #include "tools/tool.h"
+#include "ui/autostart_entry.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
 #include "ui/key_press.h"
@@ -36,6 +37,7 @@ struct LauncherServices {
   data::ClipboardWatcher& clipboardWatcher;
   WindowOps& window;
   DeepLinkSource& deepLinks;
+  AutostartEntry* autostart = nullptr;  // none: no "Start at login" switch
 };
 
 class Launcher {
@@ -71,7 +73,8 @@ class Launcher {
   // the height its content needs, when the page measured it.
   void userEdit(std::string text, std::optional<int> contentHeight = std::nullopt);
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
-  void paste(std::string pasted, std::string newText, std::optional<int> contentHeight = std::nullopt);
+  void paste(std::string pasted, std::string newText,
+             std::optional<int> contentHeight = std::nullopt);
   // Both keyboard handlers in their order; answers whether the launcher
   // acted on the press.
   bool keyPress(const KeyPress& press);
@@ -92,6 +95,8 @@ class Launcher {
   void toggleSidebar();
   void toggleSettings();
   void closeSettings();
+  // Writes or removes the autostart entry, then shows what the disk holds.
+  void toggleStartAtLogin();
   void dismissOnboarding();  // "Get Started"
   void clearHistory();
   void toggleHeaderFavorite();  // the star
@@ -110,6 +115,7 @@ class Launcher {
   struct Alive;
 
   void setInputByLauncher(std::string text);
+  void readStartAtLogin();
   void afterInputChange();
   void applySuggestionRule();
   void applyAutoRunRule();
