@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -26,8 +27,16 @@ class AliasesMemberFinder {
   // Answers false once the `aliases` value is whole (or the text cannot
   // hold one), when reading may stop.
   bool feed(std::string_view chunk) {
-    for (const char c : chunk) {
-      if (!step(c)) return false;
+    const char* at = chunk.data();
+    const char* const end = at + chunk.size();
+    while (at < end) {
+      // The history is mostly string content that no one keeps: leap to the
+      // next quote or backslash, the only bytes that matter inside it.
+      if (inString_ && !escaped_ && !capturing_ && !(depth_ == 1 && expect_ == Expect::Key)) {
+        at = nextQuoteOrBackslash(at, end);
+        if (at == end) break;
+      }
+      if (!step(*at++)) return false;
     }
     return true;
   }
@@ -37,6 +46,13 @@ class AliasesMemberFinder {
 
  private:
   enum class Expect { Open, Key, Colon, Value, AfterValue };
+
+  static const char* nextQuoteOrBackslash(const char* from, const char* end) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, '"', end - from));
+    const char* stop = quote ? quote : end;
+    const auto* backslash = static_cast<const char*>(std::memchr(from, '\\', stop - from));
+    return backslash ? backslash : stop;
+  }
 
   bool step(char c) {
     if (capturing_) value_.push_back(c);
