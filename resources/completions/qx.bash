@@ -16,6 +16,12 @@ _qx() {
     mapfile -t COMPREPLY < <(compgen -W '--copy --json --list --names --help --version -c -h -V --' -- "$cur")
     return 0
   fi
-  mapfile -t COMPREPLY < <(compgen -W "$(command qx --names 2>/dev/null)" -- "$cur")
+  # Not compgen -W: it expands what it is given, and an alias name may read
+  # $(...). Each name is compared as plain text.
+  local word
+  COMPREPLY=()
+  while IFS= read -r word; do
+    [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+  done < <(command qx --names 2>/dev/null)
 }
 complete -F _qx qx

@@ -97,11 +97,22 @@ check "bash completes qx js to json, jsondiff and the user's alias jsq ($(comple
   test "$(complete_qx js)" = "json jsondiff jsq "
 check "bash completes options ($(complete_qx --n))" test "$(complete_qx --n)" = "--names "
 check "bash completes nothing after the first word" test -z "$(complete_qx json j)"
+# An alias name is the user's text: completion offers it and never runs it.
+mkdir -p "$WORK/cwd"
+(cd "$WORK/cwd" && qx "/alias \$(touch\${IFS}ran)x = json" >/dev/null)
+offered=$(cd "$WORK/cwd" && complete_qx '$(t')
+check "an alias named like a command substitution is offered as it is ($offered)" \
+  test "$offered" = '$(touch${IFS}ran)x '
+check "and nothing in it runs" test ! -e "$WORK/cwd/ran"
 if command -v zsh >/dev/null 2>&1; then
   check "the zsh completion parses" zsh -n "$usr/share/zsh/vendor-completions/_qx"
 fi
 if command -v fish >/dev/null 2>&1; then
   check "the fish completion parses" fish -n "$usr/share/fish/vendor_completions.d/qx.fish"
+  fish_offers=$(fish -c 'source $argv[1]; complete -C "qx js"' "$usr/share/fish/vendor_completions.d/qx.fish" |
+    cut -f1 | tr '\n' ' ')
+  check "fish completes qx js to json, jsondiff and jsq ($fish_offers)" \
+    test "$fish_offers" = "json jsondiff jsq "
 fi
 
 entry=$usr/share/applications/ai.quorvix.mac.desktop
