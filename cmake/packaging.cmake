@@ -79,6 +79,9 @@ for bash, zsh and fish, and quorvix-headless, which drives the launcher
 from scripts.")
 # Depends from the libraries the programs load, as dpkg-shlibdeps reads them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Its trigger on /usr/share/applications makes the app the handler of
+# quorvix:// links once the desktop entry lands there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS desktop-file-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # Only the default component: the copy of qx the app would put on the

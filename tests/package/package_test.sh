@@ -44,6 +44,8 @@ check "lintian reports no error" test "$lintian_status" = 0
 depends=$(dpkg-deb -f "$deb" Depends)
 check "Depends comes from the libraries the programs load ($depends)" \
   bash -c "grep -q 'libwebkit2gtk-4.1' <<<'$depends' && grep -q 'libc6' <<<'$depends'"
+check "it recommends desktop-file-utils, whose trigger registers quorvix:// links" \
+  test "$(dpkg-deb -f "$deb" Recommends)" = desktop-file-utils
 check "the package has no maintainer scripts: the system's triggers do the rest" \
   bash -c "! dpkg-deb -I '$deb' | grep -Eq ' (pre|post)(inst|rm) '"
 check "apt resolves what the package depends on" \
