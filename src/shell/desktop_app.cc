@@ -45,14 +45,14 @@ struct Session {
   DesktopDeepLinks deepLinks;
   const tools::SystemClock clock;
   tools::SystemRandom random;
+  const std::shared_ptr<data::DiskInterface> disk = std::make_shared<data::RealDisk>();
   MainWindow window;
   ui::LauncherHost host;
   std::unique_ptr<TrayIcon> tray;
   std::unique_ptr<GlobalShortcut> shortcut;
 
   Session(GtkApplication* application, AppLogger& logger, Clock::time_point started,
-          const std::string& dataPath, const std::string& autostartPath,
-          const std::shared_ptr<data::DiskInterface>& disk = std::make_shared<data::RealDisk>())
+          const std::string& dataPath, const std::string& autostartPath)
       : window(application, logger, started),
         host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random}, disk, dataPath,
              std::make_unique<ui::AutostartEntry>(disk, autostartPath, runningProgramPath())) {

@@ -41,13 +41,9 @@ int estimatedHeight(std::string_view text) {
   return static_cast<int>(std::min<long>(24 + 20 * lines, kMaxInputHeight));
 }
 
-int clampHeight(int height) {
-  return std::clamp(height, kMinInputHeight, kMaxInputHeight);
-}
+int clampHeight(int height) { return std::clamp(height, kMinInputHeight, kMaxInputHeight); }
 
-bool isBlank(std::string_view text) {
-  return text::trim(text).empty();
-}
+bool isBlank(std::string_view text) { return text::trim(text).empty(); }
 
 bool autoDetected(const engine::CommandEngine& engine, std::string_view text) {
   const auto rows = engine.getSuggestions(text);
@@ -82,9 +78,7 @@ std::function<void()> Launcher::guarded(std::function<void()> task) {
   };
 }
 
-void Launcher::setOnChange(std::function<void()> onChange) {
-  onChange_ = std::move(onChange);
-}
+void Launcher::setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 void Launcher::changed() {
   if (onChange_) onChange_();
@@ -336,17 +330,18 @@ void Launcher::runAliasCommand(std::string arg) {
     return;
   }
   auto& loop = services_.loop;
-  data::saveAlias(services_.dataFile, services_.engine.env().random, *definition,
-                  [this, &loop, definition = *definition](auto saved) {
-                    loop.post(guarded([this, definition, saved = std::move(saved)] {
-                      if (!saved) return;  // nothing is shown when the alias could not be stored
-                      services_.engine.setAliasMap(engine::buildAliasMap(*saved));
-                      showResult(engine::aliasCreatedResult(definition));
-                      state_.chainSteps.clear();
-                      state_.pipeTargets.clear();
-                      changed();
-                    }));
-                  });
+  data::saveAlias(
+      services_.dataFile, services_.engine.env().random, *definition,
+      [this, &loop, definition = *definition](auto saved) {
+        loop.post(guarded([this, definition, saved = std::move(saved)] {
+          if (!saved) return;  // nothing is shown when the alias could not be stored
+          services_.engine.setAliasMap(engine::buildAliasMap(*saved));
+          showResult(engine::aliasCreatedResult(definition));
+          state_.chainSteps.clear();
+          state_.pipeTargets.clear();
+          changed();
+        }));
+      });
 }
 
 void Launcher::runAliasList() {
@@ -396,8 +391,9 @@ void Launcher::pipeTo(std::string_view toolId) {
               state_.chainSteps.push_back({id, value, result});
               showResult(result);
               clearExplanation();
-              state_.pipeTargets = result.success ? engine::getPipeTargets(id, result.copyText())
-                                                  : std::vector<std::string>{};
+              state_.pipeTargets = result.success
+                                       ? engine::getPipeTargets(id, result.copyText())
+                                       : std::vector<std::string>{};
             });
   changed();
 }
@@ -428,8 +424,8 @@ void Launcher::explainInput() {
   if (!parsed) return;
   const auto* tool = engine::getTool(parsed->toolId);
   if (tool == nullptr || tool->explain == nullptr) return;
-  const std::string_view subject =
-      parsed->input.empty() ? std::string_view(state_.inputText) : std::string_view(parsed->input);
+  const std::string_view subject = parsed->input.empty() ? std::string_view(state_.inputText)
+                                                         : std::string_view(parsed->input);
   auto explanation = tool->explain(subject, services_.engine.env());
   if (!explanation || explanation->empty()) return;
   clearExplanation();
@@ -437,7 +433,8 @@ void Launcher::explainInput() {
   const std::size_t total = text::utf16Length(*explanation);
   auto typed = std::make_shared<std::size_t>(0);
   typingTimer_ = services_.loop.startRepeatingTimer(
-      kTypingInterval, guarded([this, typed, total, text = std::move(*explanation)] {
+      kTypingInterval,
+      guarded([this, typed, total, text = std::move(*explanation)] {
         *typed += kTypedPerTick;
         state_.explainText = text::utf16Prefix(text, *typed);
         if (*typed >= total) {
@@ -625,9 +622,10 @@ void Launcher::saveChainAsPipeline() {
     ids.push_back(step.toolId);
   }
   auto& loop = services_.loop;
-  data::savePipeline(
-      services_.dataFile, services_.engine.env(), std::move(name), std::move(ids),
-      [this, &loop](data::DataResult) { loop.post(guarded([this] { refreshLists(); })); });
+  data::savePipeline(services_.dataFile, services_.engine.env(), std::move(name), std::move(ids),
+                     [this, &loop](data::DataResult) {
+                       loop.post(guarded([this] { refreshLists(); }));
+                     });
 }
 
 void Launcher::toggleHeaderFavorite() {
@@ -660,9 +658,7 @@ void Launcher::setTheme(Theme theme) {
   changed();
 }
 
-void Launcher::toggleTheme() {
-  setTheme(state_.theme == Theme::Dark ? Theme::Light : Theme::Dark);
-}
+void Launcher::toggleTheme() { setTheme(state_.theme == Theme::Dark ? Theme::Light : Theme::Dark); }
 
 void Launcher::setOutputFormat(OutputFormat format) {
   state_.outputFormat = format;

@@ -73,8 +73,7 @@ class Launcher {
   // the height its content needs, when the page measured it.
   void userEdit(std::string text, std::optional<int> contentHeight = std::nullopt);
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
-  void paste(std::string pasted, std::string newText,
-             std::optional<int> contentHeight = std::nullopt);
+  void paste(std::string pasted, std::string newText, std::optional<int> contentHeight = std::nullopt);
   // Both keyboard handlers in their order; answers whether the launcher
   // acted on the press.
   bool keyPress(const KeyPress& press);
