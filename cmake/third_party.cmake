@@ -1,7 +1,7 @@
 # The C libraries every layer builds on, as interface targets:
 # quorvix::icu, quorvix::pcre2, quorvix::crypto, quorvix::expat.
 #
-# By default their static archives are linked in, so that qx starts without
+# By default their static archives are linked in (but expat's, below), so that qx starts without
 # resolving thousands of ICU and OpenSSL symbols at every run (it is started
 # once per command in scripts). libc stays shared, which faketime relies on.
 
@@ -41,4 +41,9 @@ endfunction()
 quorvix_static_or_shared(icu PkgConfig::ICU icui18n icuuc icudata)
 quorvix_static_or_shared(pcre2 PkgConfig::PCRE2 pcre2-16)
 quorvix_static_or_shared(crypto OpenSSL::Crypto crypto)
-quorvix_static_or_shared(expat EXPAT::EXPAT expat)
+# expat stays shared: it resolves few symbols at start, and a copy of it
+# inside the programs would miss the system's security updates (Debian's
+# lintian refuses a package that embeds it).
+add_library(quorvix_expat INTERFACE)
+add_library(quorvix::expat ALIAS quorvix_expat)
+target_link_libraries(quorvix_expat INTERFACE EXPAT::EXPAT)

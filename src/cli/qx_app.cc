@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/alias_names.h"
 #include "cli/qx_options.h"
 #include "cli/result_json.h"
 #include "data/alias_store.h"
@@ -237,6 +238,10 @@ int runQx(std::span<const std::string_view> args, StandardStreams& io, const too
     return kExitSuccess;
   }
   if (options.list) return listTools(io);
+  if (options.names) {
+    io.writeOut(completionWords(data.path));
+    return kExitSuccess;
+  }
   if (options.words.empty() && io.inputIsTerminal()) {
     io.writeErr(qxUsage());
     return kExitUsage;

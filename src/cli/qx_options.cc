@@ -20,6 +20,8 @@ QxOptions parseQxOptions(std::span<const std::string_view> args) {
       options.copy = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--names") {
+      options.names = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version" || arg == "-V") {
@@ -57,6 +59,8 @@ Options:
   -c, --copy     print the copy text instead of the output
       --json     print the whole result as one JSON object
       --list     list the tools, one per line: id and name
+      --names    list what a line may begin with, one per line: the tool
+                 ids, the built-in aliases and your aliases (for completion)
   -h, --help     show this help
   -V, --version  show the version
 

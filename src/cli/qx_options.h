@@ -11,6 +11,7 @@ struct QxOptions {
   bool json = false;
   bool copy = false;
   bool list = false;
+  bool names = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> words;

@@ -45,16 +45,17 @@ struct Session {
   DesktopDeepLinks deepLinks;
   const tools::SystemClock clock;
   tools::SystemRandom random;
+  const std::shared_ptr<data::DiskInterface> disk = std::make_shared<data::RealDisk>();
   MainWindow window;
   ui::LauncherHost host;
   std::unique_ptr<TrayIcon> tray;
   std::unique_ptr<GlobalShortcut> shortcut;
 
   Session(GtkApplication* application, AppLogger& logger, Clock::time_point started,
-          const std::string& dataPath)
+          const std::string& dataPath, const std::string& autostartPath)
       : window(application, logger, started),
-        host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random},
-             std::make_shared<data::RealDisk>(), dataPath) {
+        host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random}, disk, dataPath,
+             std::make_unique<ui::AutostartEntry>(disk, autostartPath, runningProgramPath())) {
     host.start();
     window.attach(host.launcher());
   }
@@ -72,13 +73,17 @@ class DesktopApp {
  public:
   DesktopApp() : logger_(logFilePath()) {}
 
-  int run(const std::vector<std::string>& urls);
+  int run(const QuorvixOptions& options);
 
  private:
+  // True when the request went to a running instance, or needs no instance.
+  bool handOverRequest(QuorvixOptions::WindowRequest request);
   int takeCommandLine(const std::vector<std::string>& urls);
   std::expected<void, std::string> startUp();
   void fail(const std::string& error);
   void showWindow();
+  void hideWindow();
+  void toggleWindow();
   void quit();
 
   static int onCommandLine(GApplication*, GApplicationCommandLine* line, gpointer data);
@@ -87,16 +92,21 @@ class DesktopApp {
   // nothing: only the tray menu and the shortcut bring the window back.
   static void onActivate(GApplication*, gpointer) {}
   static void onShowAction(GSimpleAction*, GVariant*, gpointer data);
+  static void onHideAction(GSimpleAction*, GVariant*, gpointer data);
+  static void onToggleAction(GSimpleAction*, GVariant*, gpointer data);
   static void onQuitAction(GSimpleAction*, GVariant*, gpointer data);
   static gboolean onStopSignal(gpointer data);
 
   Clock::time_point started_ = Clock::now();
   AppLogger logger_;
   GtkApplication* application_ = nullptr;
+  bool startHidden_ = false;
   std::unique_ptr<Session> session_;
 };
 
-int DesktopApp::run(const std::vector<std::string>& urls) {
+int DesktopApp::run(const QuorvixOptions& options) {
+  const auto& urls = options.urls;
+  startHidden_ = options.hidden;
   // The window's class and the desktop entry's StartupWMClass agree.
   g_set_prgname("quorvix");
   // Without a display there is nothing to show; say so plainly rather than
@@ -113,11 +123,18 @@ int DesktopApp::run(const std::vector<std::string>& urls) {
 
   const GActionEntry actions[] = {
       {"show", onShowAction, nullptr, nullptr, nullptr, {}},
+      {"hide", onHideAction, nullptr, nullptr, nullptr, {}},
+      {"toggle", onToggleAction, nullptr, nullptr, nullptr, {}},
       {"quit", onQuitAction, nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(app), actions, G_N_ELEMENTS(actions), this);
   const char* quitKeys[] = {"<Control>q", nullptr};
   gtk_application_set_accels_for_action(application_, "app.quit", quitKeys);
+
+  if (options.request != QuorvixOptions::WindowRequest::None && handOverRequest(options.request)) {
+    g_object_unref(application_);
+    return 0;
+  }
 
   const guint onInterrupt = g_unix_signal_add(SIGINT, onStopSignal, this);
   const guint onTerminate = g_unix_signal_add(SIGTERM, onStopSignal, this);
@@ -138,6 +155,29 @@ int DesktopApp::run(const std::vector<std::string>& urls) {
   return status;
 }
 
+bool DesktopApp::handOverRequest(QuorvixOptions::WindowRequest request) {
+  using Request = QuorvixOptions::WindowRequest;
+  GApplication* app = G_APPLICATION(application_);
+  GError* error = nullptr;
+  if (!g_application_register(app, nullptr, &error)) {
+    // No session bus: nothing runs that could take the request; a request
+    // to show starts this instance instead.
+    logger_.info(std::string("no running instance to ask: ") + error->message);
+    g_error_free(error);
+    return request == Request::Hide;
+  }
+  if (!g_application_get_is_remote(app)) return request == Request::Hide;
+  const char* action = request == Request::Toggle ? "toggle"
+                       : request == Request::Show ? "show"
+                                                  : "hide";
+  g_action_group_activate_action(G_ACTION_GROUP(app), action, nullptr);
+  // The call is queued on the bus connection; it must leave before we do.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  return true;
+}
+
 int DesktopApp::takeCommandLine(const std::vector<std::string>& urls) {
   if (!session_) {
     if (auto started = startUp(); !started) {
@@ -153,7 +193,9 @@ std::expected<void, std::string> DesktopApp::startUp() {
   const auto dataPath = data::dataFilePath(data::processEnvironment);
   if (!dataPath) return std::unexpected(dataPath.error());
   // The window is made hidden and starts loading the page at once.
-  session_ = std::make_unique<Session>(application_, logger_, started_, *dataPath);
+  const auto autostartPath = ui::autostartEntryPath(data::processEnvironment);
+  if (!autostartPath) return std::unexpected(autostartPath.error());
+  session_ = std::make_unique<Session>(application_, logger_, started_, *dataPath, *autostartPath);
   g_application_hold(G_APPLICATION(application_));
 
   auto tray =
@@ -167,9 +209,10 @@ std::expected<void, std::string> DesktopApp::startUp() {
   if (!shortcut) return std::unexpected(shortcut.error());
   session_->shortcut = std::move(*shortcut);
 
-  session_->window.present();
-  installQx(resourceDirectory(runningProgramPath()), qxCandidates(data::processEnvironment("HOME")),
-            [this](std::string_view line) { logger_.info(line); });
+  if (!startHidden_) session_->window.present();
+  installQx(
+      resourceDirectory(runningProgramPath()), qxCandidates(data::processEnvironment("HOME")),
+      [this](std::string_view line) { logger_.info(line); }, data::processEnvironment("PATH"));
   return {};
 }
 
@@ -181,6 +224,14 @@ void DesktopApp::fail(const std::string& error) {
 
 void DesktopApp::showWindow() {
   if (session_) session_->window.present();
+}
+
+void DesktopApp::hideWindow() {
+  if (session_) session_->window.hide();
+}
+
+void DesktopApp::toggleWindow() {
+  if (session_) session_->window.toggle(GDK_CURRENT_TIME);
 }
 
 void DesktopApp::quit() {
@@ -210,6 +261,14 @@ void DesktopApp::onShowAction(GSimpleAction*, GVariant*, gpointer data) {
   guardedCall([&] { static_cast<DesktopApp*>(data)->showWindow(); });
 }
 
+void DesktopApp::onHideAction(GSimpleAction*, GVariant*, gpointer data) {
+  guardedCall([&] { static_cast<DesktopApp*>(data)->hideWindow(); });
+}
+
+void DesktopApp::onToggleAction(GSimpleAction*, GVariant*, gpointer data) {
+  guardedCall([&] { static_cast<DesktopApp*>(data)->toggleWindow(); });
+}
+
 void DesktopApp::onQuitAction(GSimpleAction*, GVariant*, gpointer data) {
   guardedCall([&] { static_cast<DesktopApp*>(data)->quit(); });
 }
@@ -221,9 +280,9 @@ gboolean DesktopApp::onStopSignal(gpointer data) {
 
 }  // namespace
 
-int runDesktopApp(const std::vector<std::string>& urls) {
+int runDesktopApp(const QuorvixOptions& options) {
   DesktopApp app;
-  return app.run(urls);
+  return app.run(options);
 }
 
 }  // namespace quorvix::shell

@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
     case QuorvixOptions::Mode::Desktop:
       break;
   }
-  return quorvix::shell::runDesktopApp(options->urls);
+  return quorvix::shell::runDesktopApp(*options);
 }

@@ -1,6 +1,8 @@
 #include "shell/quorvix_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace quorvix::shell {
 
@@ -17,6 +19,16 @@ std::expected<std::uint16_t, std::string> parsePort(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+struct RequestFlag {
+  std::string_view flag;
+  QuorvixOptions::WindowRequest request;
+};
+constexpr RequestFlag kRequestFlags[] = {
+    {"--toggle", QuorvixOptions::WindowRequest::Toggle},
+    {"--show", QuorvixOptions::WindowRequest::Show},
+    {"--hide", QuorvixOptions::WindowRequest::Hide},
+};
+
 }  // namespace
 
 std::expected<QuorvixOptions, std::string> parseQuorvixOptions(
@@ -24,11 +36,23 @@ std::expected<QuorvixOptions, std::string> parseQuorvixOptions(
   QuorvixOptions options;
   bool serve = false;
   bool portGiven = false;
+  std::string_view requestFlag;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") return QuorvixOptions{.mode = QuorvixOptions::Mode::Help};
     if (arg == "--version") return QuorvixOptions{.mode = QuorvixOptions::Mode::Version};
-    if (arg == "--serve") {
+    const auto request = std::find_if(std::begin(kRequestFlags), std::end(kRequestFlags),
+                                      [&](const RequestFlag& f) { return f.flag == arg; });
+    if (request != std::end(kRequestFlags)) {
+      if (!requestFlag.empty() && requestFlag != arg) {
+        return std::unexpected(std::string(requestFlag) + " and " + std::string(arg) +
+                               " cannot be combined");
+      }
+      requestFlag = request->flag;
+      options.request = request->request;
+    } else if (arg == "--hidden") {
+      options.hidden = true;
+    } else if (arg == "--serve") {
       serve = true;
     } else if (arg == "--port" || arg.starts_with("--port=")) {
       std::string_view value;
@@ -48,7 +72,18 @@ std::expected<QuorvixOptions, std::string> parseQuorvixOptions(
       options.urls.emplace_back(arg);
     }
   }
+  if (options.hidden && !requestFlag.empty()) {
+    return std::unexpected("--hidden and " + std::string(requestFlag) + " cannot be combined");
+  }
+  if (!requestFlag.empty() && !options.urls.empty()) {
+    return std::unexpected(std::string(requestFlag) + " takes no links, not \"" +
+                           options.urls.front() + "\"");
+  }
   if (serve) {
+    if (options.hidden || !requestFlag.empty()) {
+      return std::unexpected("--serve cannot be combined with " +
+                             std::string(options.hidden ? "--hidden" : requestFlag));
+    }
     if (!options.urls.empty()) {
       return std::unexpected("--serve takes no other arguments, not \"" + options.urls.front() +
                              "\"");
@@ -61,9 +96,28 @@ std::expected<QuorvixOptions, std::string> parseQuorvixOptions(
 }
 
 std::string_view quorvixUsage() {
-  return "Usage: quorvix [URL...]          the desktop app\n"
-         "       quorvix --serve [--port N] the browser edition: prints the address to open\n"
-         "       quorvix --help | --version\n";
+  return R"(Usage: quorvix [--hidden] [URL...]
+  or:  quorvix --toggle | --show | --hide
+  or:  quorvix --serve [--port N]
+  or:  quorvix --help | --version
+
+Starts the launcher window, or hands the quorvix:// URLs to the one already
+running, which runs them without showing its window. One instance runs per
+user; the global shortcut Super+Shift+Space and the tray icon summon it.
+
+Options:
+      --hidden    start with the window hidden: the tray and the shortcut
+                  are ready, and the first summon shows the window
+      --toggle    show the running launcher's window, or hide it when shown;
+                  with none running, start one shown
+      --show      show and focus the running launcher's window (start one
+                  when none runs)
+      --hide      hide the running launcher's window (nothing when none runs)
+      --serve     the browser edition: prints the address to open
+      --port N    with --serve, listen on port N of 127.0.0.1 (0: any free)
+  -h, --help      show this help
+      --version   show the version
+)";
 }
 
 std::string_view quorvixVersion() {

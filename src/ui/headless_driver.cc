@@ -23,11 +23,14 @@ std::string errorLine(std::string_view why) {
 }  // namespace
 
 HeadlessDriver::HeadlessDriver(std::shared_ptr<data::DiskInterface> disk, std::string dataPath,
-                               std::int64_t startMs)
+                               std::int64_t startMs, std::string autostartPath)
     : clock_(loop_, startMs) {
+  auto autostart = autostartPath.empty() ? nullptr
+                                         : std::make_unique<AutostartEntry>(
+                                               disk, std::move(autostartPath), "quorvix");
   host_ = std::make_unique<LauncherHost>(
       HostPlatform{loop_, clipboard_, window_, deepLinks_, clock_, random_}, std::move(disk),
-      std::move(dataPath));
+      std::move(dataPath), std::move(autostart));
   session_ = std::make_unique<PageSession>(host_->launcher(), true);
   host_->start();
   settle();

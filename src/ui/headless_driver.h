@@ -21,8 +21,10 @@ namespace quorvix::ui {
 class HeadlessDriver {
  public:
   // The data file at `dataPath` on `disk`; the clock starts at `startMs`.
+  // With `autostartPath`, the "Start at login" switch writes its entry
+  // there, on the same disk.
   HeadlessDriver(std::shared_ptr<data::DiskInterface> disk, std::string dataPath,
-                 std::int64_t startMs);
+                 std::int64_t startMs, std::string autostartPath = {});
   ~HeadlessDriver();
   HeadlessDriver(const HeadlessDriver&) = delete;
   HeadlessDriver& operator=(const HeadlessDriver&) = delete;

@@ -10,6 +10,7 @@
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
 #include "tools/clock.h"
+#include "ui/autostart_entry.h"
 #include "ui/headless_driver.h"
 
 namespace {
@@ -20,8 +21,8 @@ constexpr std::string_view kUsage =
     "Runs the launcher in virtual time on the page events read from standard\n"
     "input, one JSON object per line, and writes the launcher's state as one\n"
     "JSON line after each. Besides the page's events it takes\n"
-    "  {\"type\":\"clipboard\",\"text\":…}   what the system clipboard holds\n"
-    "  {\"type\":\"deeplink\",\"urls\":[…]}  a deep-link event\n"
+    "  {\"type\":\"clipboard\",\"text\":...}   what the system clipboard holds\n"
+    "  {\"type\":\"deeplink\",\"urls\":[...]}  a deep-link event\n"
     "  {\"type\":\"advance\",\"ms\":N}       move virtual time forward (N up to an hour)\n"
     "The data file lives under $XDG_DATA_HOME; the clock starts at the real\n"
     "time. Exit status: 0, or 1 when an event was refused (an error line\n"
@@ -46,8 +47,10 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
+    const auto autostart = quorvix::ui::autostartEntryPath(quorvix::data::processEnvironment);
     quorvix::ui::HeadlessDriver driver(std::make_shared<quorvix::data::RealDisk>(), *path,
-                                       quorvix::tools::SystemClock().nowMs());
+                                       quorvix::tools::SystemClock().nowMs(),
+                                       autostart.value_or(std::string()));
     std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -100,6 +100,7 @@ void Launcher::start() {
     if (!onboardedValue(data.readKey("onboarded").get())) state_.onboardingOpen = true;
     changed();
   }));
+  readStartAtLogin();
   services_.clipboardWatcher.start();
   services_.clipboardWatcher.subscribe([this, weak = std::weak_ptr<Alive>(alive_)](auto entries) {
     if (weak.expired()) return;
@@ -668,6 +669,20 @@ void Launcher::toggleSidebar() {
 
 void Launcher::toggleSettings() {
   state_.settingsOpen = !state_.settingsOpen;
+  // The user may have removed the entry by hand since it was last looked at.
+  if (state_.settingsOpen) readStartAtLogin();
+  changed();
+}
+
+void Launcher::readStartAtLogin() {
+  if (services_.autostart) state_.startAtLogin = services_.autostart->present();
+}
+
+void Launcher::toggleStartAtLogin() {
+  if (!services_.autostart) return;
+  // A failed write or removal shows in the switch, which tells the truth.
+  (void)services_.autostart->set(!services_.autostart->present());
+  readStartAtLogin();
   changed();
 }
 

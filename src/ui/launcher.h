@@ -19,6 +19,7 @@
 #include "data/loop.h"
 #include "engine/command_engine.h"
 #include "tools/tool.h"
+#include "ui/autostart_entry.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
 #include "ui/key_press.h"
@@ -36,6 +37,7 @@ struct LauncherServices {
   data::ClipboardWatcher& clipboardWatcher;
   WindowOps& window;
   DeepLinkSource& deepLinks;
+  AutostartEntry* autostart = nullptr;  // none: no "Start at login" switch
 };
 
 class Launcher {
@@ -92,6 +94,8 @@ class Launcher {
   void toggleSidebar();
   void toggleSettings();
   void closeSettings();
+  // Writes or removes the autostart entry, then shows what the disk holds.
+  void toggleStartAtLogin();
   void dismissOnboarding();  // "Get Started"
   void clearHistory();
   void toggleHeaderFavorite();  // the star
@@ -112,6 +116,7 @@ class Launcher {
   void setInputByLauncher(std::string text);
   // Sets the line as the launcher's own text and runs it, as a recent row does.
   void rerun(std::string command);
+  void readStartAtLogin();
   void afterInputChange();
   void applySuggestionRule();
   void applyAutoRunRule();

@@ -13,6 +13,7 @@
 #include "data/loop.h"
 #include "engine/command_engine.h"
 #include "tools/clock.h"
+#include "ui/autostart_entry.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
 #include "ui/launcher.h"
@@ -32,9 +33,10 @@ struct HostPlatform {
 class LauncherHost {
  public:
   // Opens the data file at `dataPath` on `disk`; call start() once the
-  // front end is ready to draw.
+  // front end is ready to draw. With `autostart`, the settings offer the
+  // "Start at login" switch.
   LauncherHost(HostPlatform platform, std::shared_ptr<data::DiskInterface> disk,
-               std::string dataPath);
+               std::string dataPath, std::unique_ptr<AutostartEntry> autostart = nullptr);
   ~LauncherHost();
   LauncherHost(const LauncherHost&) = delete;
   LauncherHost& operator=(const LauncherHost&) = delete;
@@ -45,6 +47,7 @@ class LauncherHost {
 
  private:
   engine::CommandEngine engine_;
+  std::unique_ptr<AutostartEntry> autostart_;
   std::shared_ptr<data::DataFile> dataFile_;
   std::unique_ptr<data::ClipboardWatcher> watcher_;
   std::unique_ptr<Launcher> launcher_;

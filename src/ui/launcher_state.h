@@ -68,6 +68,9 @@ struct LauncherState {
   std::string explainText;
   bool explainTyping = false;
   bool settingsOpen = false;
+  // The "Start at login" switch: whether the autostart entry was there when
+  // last looked at; nothing where the front end offers no such switch.
+  std::optional<bool> startAtLogin;
   bool onboardingOpen = false;
   OutputFormat outputFormat = OutputFormat::Formatted;
   Theme theme = Theme::Dark;

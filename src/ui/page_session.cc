@@ -350,6 +350,7 @@ Outcome PageSession::click(std::string_view target) {
     return launcher.closeSettings(), Outcome{};
   }
   if (target == "clear-history") return launcher.clearHistory(), Outcome{};
+  if (target == "start-at-login") return launcher.toggleStartAtLogin(), Outcome{};
   if (target == "get-started") return launcher.dismissOnboarding(), Outcome{};
   return refuse("unknown target");
 }
@@ -552,6 +553,11 @@ std::string PageSession::snapshot(std::string_view extra) {
     snap.flag("explainTyping", state.explainTyping);
     snap.flag("settingsOpen", state.settingsOpen);
     snap.flag("onboardingOpen", state.onboardingOpen);
+    if (state.startAtLogin) {
+      snap.flag("startAtLogin", *state.startAtLogin);
+    } else {
+      snap.null("startAtLogin");
+    }
     snap.text("outputFormat", outputFormatName(state.outputFormat));
     snap.text("theme", themeName(state.theme));
     snap.number("undoStack", static_cast<double>(state.undoStack.size()));

@@ -23,9 +23,9 @@ class FakeDisk final : public DiskInterface {
   bool failMakeDirectories = false;
   bool failReplace = false;
   bool failRename = false;
+  bool failRemove = false;
   bool failLock = false;
   bool failList = false;
-  bool failRemove = false;
 
   void setFile(const std::string& path, std::string content) {
     const std::lock_guard lock(mutex_);

@@ -102,9 +102,16 @@ check "without a display, start-up fails with status 1 (got $bare_status)" test 
 check "and says so on standard error alone" bash -c "[ ! -s '$WORK/bare.out' ] &&
   grep -q 'running the application failed: cannot open the display' '$WORK/bare.err'"
 
-# --- start-up: the window ---
+# --- with none running, --hide starts nothing ---
 
-"$QUORVIX" >"$WORK/out.log" 2>"$WORK/err.log" &
+timeout 20 "$QUORVIX" --hide >"$WORK/hide.log" 2>&1
+hide_status=$?
+check "quorvix --hide with no app running ends with 0 (got $hide_status)" test "$hide_status" = 0
+check "and leaves no app running" bash -c "! pgrep -f '^$QUORVIX' >/dev/null"
+
+# --- start-up: the window (--toggle with none running starts it shown) ---
+
+"$QUORVIX" --toggle >"$WORK/out.log" 2>"$WORK/err.log" &
 APP=$!
 if ! within 20 log_has "Launcher page drawn"; then
   fail "the page is drawn after start"
@@ -153,6 +160,24 @@ xdotool key super+shift+space
 check "Super+Shift+Space again hides it" within 5 is_hidden
 xdotool key super+shift+space
 check "and a third press shows it again" within 5 is_shown_and_focused
+
+# --- quorvix --toggle, --hide and --show reach the running app ---
+
+# Runs `quorvix ARGS` as a second start; true when it ends with 0.
+ask() { timeout 20 "$QUORVIX" "$@" >>"$WORK/asks.log" 2>&1; }
+check "a second quorvix --toggle ends with 0" ask --toggle
+check "and hides the shown window" within 5 is_hidden
+check "a third quorvix --toggle ends with 0" ask --toggle
+check "and shows it again, focused" within 5 is_shown_and_focused
+ask --hide
+check "quorvix --hide hides it" within 5 is_hidden
+ask --hide
+check "and again keeps it hidden" is_hidden
+ask --show
+check "quorvix --show shows it" within 5 is_shown_and_focused
+ask --show
+check "and again keeps it shown" is_shown_and_focused
+check "only one app runs after the requests" test "$(pgrep -c -f "^$QUORVIX")" -le 1
 
 # --- a pasted token is decoded, and Enter copies its payload ---
 
@@ -263,6 +288,40 @@ check "the data file is whole JSON with every run" \
   bash -c "jq -e '(.history | length) == 4 and .onboarded == true' '$DATA' >/dev/null"
 check "the log file holds what standard output showed" \
   bash -c "grep -q 'Launcher page drawn' '$LOG'"
+
+# --- a start from the login autostart entry: hidden until summoned ---
+
+menu_ready() {
+  gdbus call --session --dest ai.quorvix.mac --object-path $menu \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' >/dev/null 2>&1
+}
+no_window_shown() {
+  local id
+  for id in $(xdotool search --name '^Quorvix$' 2>/dev/null); do
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 1
+  done
+  return 0
+}
+"$QUORVIX" --hidden >"$WORK/hidden.log" 2>&1 &
+APP=$!
+check "quorvix --hidden starts with its tray menu ready" within 20 menu_ready
+sleep 1  # time enough for a window to show, were one to
+check "and no window shown" no_window_shown
+summoned=$(date +%s%N)
+ask --toggle
+WIN=""
+shown() { WIN=$(window_id) && [ -n "$WIN" ] && is_viewable; }
+within 10 shown
+summon_ms=$((($(date +%s%N) - summoned) / 1000000))
+check "quorvix --toggle then shows the window (after ${summon_ms} ms)" shown
+check "focused" within 5 is_focused
+ask --toggle
+check "and a second --toggle hides it" within 5 is_hidden
+kill -TERM "$APP"
+wait "$APP"
+status=$?
+APP=""
+check "SIGTERM ends the hidden-started app with status 0 (got $status)" test "$status" = 0
 
 if [ "$failures" -gt 0 ]; then
   echo "--- app output"

@@ -9,6 +9,7 @@ namespace quorvix::shell {
 namespace {
 
 using Mode = QuorvixOptions::Mode;
+using Request = QuorvixOptions::WindowRequest;
 
 TEST(QuorvixOptions, ReadsTheModes) {
   struct Case {
@@ -28,6 +29,12 @@ TEST(QuorvixOptions, ReadsTheModes) {
       {{"-h"}, {.mode = Mode::Help}},
       {{"--serve", "--help", "--bogus"}, {.mode = Mode::Help}},  // reading stops at help
       {{"--version"}, {.mode = Mode::Version}},
+      {{"--toggle"}, {.request = Request::Toggle}},
+      {{"--show"}, {.request = Request::Show}},
+      {{"--hide"}, {.request = Request::Hide}},
+      {{"--toggle", "--toggle"}, {.request = Request::Toggle}},
+      {{"--hidden"}, {.hidden = true}},
+      {{"--hidden", "quorvix://json"}, {.urls = {"quorvix://json"}, .hidden = true}},
   };
   for (const auto& c : kCases) {
     std::string joined;
@@ -56,6 +63,11 @@ TEST(QuorvixOptions, RefusesWhatIsNotUnderstood) {
       {{"--serve", "--port= 80"}, "from 0 to 65535"},
       {{"--port", "80"}, "--port goes with --serve"},
       {{"--serve", "quorvix://jwt"}, "quorvix://jwt"},
+      {{"--toggle", "--hide"}, "--toggle and --hide cannot be combined"},
+      {{"--show", "--hidden"}, "--hidden and --show cannot be combined"},
+      {{"--toggle", "quorvix://json"}, "--toggle takes no links"},
+      {{"--serve", "--hidden"}, "--serve cannot be combined with --hidden"},
+      {{"--hide", "--serve"}, "--serve cannot be combined with --hide"},
   };
   for (const auto& c : kCases) {
     std::string joined;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/node_oracle.h"
@@ -132,6 +133,72 @@ TEST(QxInstaller, RunsAgainWithoutReplacingItsOwnCopy) {
   writeFile(resources + "/qx", "second");  // a newer app ships a newer tool
   EXPECT_EQ(installQx(resources, candidates, {}), std::nullopt);
   EXPECT_EQ(readFile(candidates[0]), "first");
+}
+
+TEST(QxInstaller, LeavesAQxOnTheCommandPathAlone) {
+  // Folders of PATH, under the test's folder; "qx" marks which hold what.
+  enum class OnPath { Executable, NotExecutable, Folder };
+  struct Case {
+    std::string_view name;
+    std::vector<std::pair<std::string, std::optional<OnPath>>> path;
+    std::optional<std::string> foundIn;  // nothing: the usual install happens
+  };
+  const Case kCases[] = {
+      {"a packaged qx stops it", {{"usr/bin", OnPath::Executable}}, "usr/bin"},
+      {"the first of several counts",
+       {{"empty", std::nullopt}, {"opt/bin", OnPath::Executable}, {"usr/bin", OnPath::Executable}},
+       "opt/bin"},
+      {"a file that cannot run is no tool", {{"usr/bin", OnPath::NotExecutable}}, std::nullopt},
+      {"nor is a folder", {{"usr/bin", OnPath::Folder}}, std::nullopt},
+      {"nothing on the path", {{"usr/bin", std::nullopt}}, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const std::string resources = dir.file("resources");
+    fs::create_directories(resources);
+    writeFile(resources + "/qx", "shipped");
+    std::string path = "relative:";  // relative entries never count
+    for (const auto& [folder, what] : c.path) {
+      const std::string qx = dir.file(folder + "/qx");
+      fs::create_directories(dir.file(folder));
+      if (what == OnPath::Folder) fs::create_directories(qx);
+      if (what == OnPath::Executable || what == OnPath::NotExecutable) {
+        writeFile(qx, "packaged");
+        fs::permissions(qx, fs::perms(what == OnPath::Executable ? 0755 : 0644));
+      }
+      path += dir.file(folder) + ":";
+    }
+    const std::vector<std::string> candidates = {dir.file("usr/local/bin/qx"),
+                                                 dir.file("home/.local/bin/qx")};
+    std::vector<std::string> logged;
+    const auto installed = installQx(
+        resources, candidates, [&](std::string_view line) { logged.emplace_back(line); }, path);
+    if (c.foundIn) {
+      EXPECT_EQ(installed, std::nullopt);
+      EXPECT_FALSE(fs::exists(candidates[0]));
+      EXPECT_EQ(logged,
+                std::vector<std::string>{"qx CLI already on the command path at " +
+                                         dir.file(*c.foundIn + "/qx") + ", nothing installed"});
+    } else {
+      EXPECT_EQ(installed, candidates[0]);
+    }
+  }
+}
+
+TEST(QxInstaller, AQxItInstalledItselfOnThePathStaysSilent) {
+  const TempDir dir;
+  const std::string resources = dir.file("resources");
+  fs::create_directories(resources);
+  writeFile(resources + "/qx", "shipped");
+  const std::vector<std::string> candidates = {dir.file("usr/local/bin/qx"),
+                                               dir.file("home/.local/bin/qx")};
+  const std::string path = dir.file("usr/local/bin");
+  std::vector<std::string> logged;
+  const auto log = [&](std::string_view line) { logged.emplace_back(line); };
+  ASSERT_EQ(installQx(resources, candidates, log, path), candidates[0]);
+  EXPECT_EQ(installQx(resources, candidates, log, path), std::nullopt);
+  EXPECT_EQ(logged.size(), 1u);
 }
 
 TEST(QxInstaller, NamesTheSystemThenTheHomeFolder) {

@@ -93,6 +93,8 @@ export class Frame {
   private readonly themeDark = byId("theme-dark");
   private readonly themeLight = byId("theme-light");
   private readonly toolsAvailable = byId("tools-available");
+  private readonly startAtLoginRow = byId("start-at-login-row");
+  private readonly startAtLogin = byId("start-at-login");
 
   private readonly sidebarLists = new Region<SidebarLists>((lists) => drawSidebar(this.sidebar, lists));
   private readonly statusCase = new Region<StatusBarCase>((which) => drawStatusLeft(this.statusLeft, which));
@@ -121,6 +123,9 @@ export class Frame {
     setShown(this.settingsOverlay, s.settingsOpen);
     this.themeDark.classList.toggle("active", s.theme === "dark");
     this.themeLight.classList.toggle("active", s.theme === "light");
+    setShown(this.startAtLoginRow, typeof s.startAtLogin === "boolean");
+    const on = s.startAtLogin === true ? "true" : "false";
+    if (this.startAtLogin.getAttribute("aria-checked") !== on) this.startAtLogin.setAttribute("aria-checked", on);
     const available = `${s.toolCount} available`;
     if (this.toolsAvailable.textContent !== available) this.toolsAvailable.textContent = available;
 

@@ -89,6 +89,7 @@ export interface Snapshot {
   copied: boolean;
   sidebarOpen: boolean;
   settingsOpen: boolean;
+  startAtLogin: boolean | null;
   onboardingOpen: boolean;
   explainText: string;
   explainTyping: boolean;

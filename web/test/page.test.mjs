@@ -302,6 +302,7 @@ describe("the page", { skip }, () => {
       ["settings", (pg) => pg.getByText("Close", { exact: true }).click(), ["settings-close"]],
       ["settings", (pg) => pg.mouse.click(40, 300), ["settings-backdrop"]],
       ["settings", (pg) => pg.locator(".settings-title").click(), []],
+      ["settings", (pg) => pg.getByRole("switch", { name: "Start at login" }).click(), ["start-at-login"]],
       ["welcome", (pg) => pg.getByText("Get Started").click(), ["get-started"]],
       ["welcome", (pg) => pg.mouse.click(40, 300), []],
     ];
