@@ -329,7 +329,7 @@ void Launcher::runAliasCommand(std::string arg) {
     return;
   }
   data::saveAlias(services_.dataFile, services_.engine.env().random, *definition,
-                  onLoop([this, definition = *definition](auto saved) {
+                  onLoop([this, definition = *definition](const auto& saved) {
                     if (!saved) return;  // nothing is shown when the alias could not be stored
                     services_.engine.setAliasMap(engine::buildAliasMap(*saved));
                     showResult(engine::aliasCreatedResult(definition));

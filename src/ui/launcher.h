@@ -140,7 +140,7 @@ class Launcher {
   auto onLoop(Task task) {
     return [&loop = services_.loop, weak = std::weak_ptr<Alive>(alive_),
             task = std::move(task)](auto... args) {
-      loop.post([weak, task, args...]() mutable {
+      loop.post([weak, task, ... args = std::move(args)]() mutable {
         if (!weak.expired()) task(std::move(args)...);
       });
     };
