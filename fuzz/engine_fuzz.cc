@@ -8,12 +8,12 @@
 #include "engine/command_engine.h"
 #include "engine/slash_command.h"
 #include "fuzz_input.h"
+#include "platform/clock.h"
 #include "support/no_random.h"
-#include "tools/clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvix;
-  static tools::FixedClock clock{1700000000000};
+  static platform::FixedClock clock{1700000000000};
   static tools::NoRandom random;
   static const engine::CommandEngine commands{tools::ToolEnv{clock, random}};
   const auto line = fuzz::asUtf8(fuzz::asText(data, size));

@@ -11,6 +11,8 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
+#include "platform/clock.h"
+#include "platform/random_source.h"
 #include "shell/app_logger.h"
 #include "shell/app_paths.h"
 #include "shell/desktop_clipboard.h"
@@ -21,7 +23,6 @@
 #include "shell/main_window.h"
 #include "shell/qx_installer.h"
 #include "shell/tray_icon.h"
-#include "tools/clock.h"
 #include "ui/launcher_host.h"
 
 namespace quorvix::shell {
@@ -43,8 +44,8 @@ struct Session {
   GLibLoop loop;
   DesktopClipboard clipboard{loop};
   DesktopDeepLinks deepLinks;
-  const tools::SystemClock clock;
-  tools::SystemRandom random;
+  const platform::SystemClock clock;
+  platform::SystemRandom random;
   MainWindow window;
   ui::LauncherHost host;
   std::unique_ptr<TrayIcon> tray;

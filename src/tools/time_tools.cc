@@ -117,7 +117,7 @@ std::string relativeText(std::int64_t ms, std::int64_t nowMs) {
 
 // Six labelled lines; the milliseconds label is one space short of the
 // others' column on purpose.
-std::string epochReport(std::int64_t ms, const Clock& clock) {
+std::string epochReport(std::int64_t ms, const platform::Clock& clock) {
   std::string out;
   out += text::padEnd("Seconds", 12) + wholeSeconds(ms) + "\n";
   out += "Milliseconds " + decimal(ms) + "\n";
@@ -129,7 +129,7 @@ std::string epochReport(std::int64_t ms, const Clock& clock) {
 }
 
 ToolResult epochAnswer(std::int64_t ms, std::string copyValue, std::string_view detected,
-                       const Clock& clock) {
+                       const platform::Clock& clock) {
   ToolResult result = ToolResult::ok(epochReport(ms, clock));
   result.copyValue = SharedText(std::move(copyValue));
   result.meta.emplace_back("detected", std::string(detected));

@@ -9,7 +9,7 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
 #include "ui/headless_driver.h"
 
 namespace {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     quorvix::ui::HeadlessDriver driver(std::make_shared<quorvix::data::RealDisk>(), *path,
-                                       quorvix::tools::SystemClock().nowMs());
+                                       quorvix::platform::SystemClock().nowMs());
     std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {

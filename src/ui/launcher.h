@@ -16,8 +16,8 @@
 
 #include "data/clipboard_watcher.h"
 #include "data/data_file.h"
-#include "data/loop.h"
 #include "engine/command_engine.h"
+#include "platform/loop.h"
 #include "tools/tool.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
@@ -29,7 +29,7 @@ namespace quorvix::ui {
 
 // What the launcher reaches. All of it must outlive the launcher.
 struct LauncherServices {
-  data::Loop& loop;
+  platform::Loop& loop;
   engine::CommandEngine& engine;  // its ToolEnv stamps history and names aliases
   data::DataFile& dataFile;
   ClipboardService& clipboard;
@@ -104,7 +104,7 @@ class Launcher {
   void clickFavorite(std::string_view toolId);
   void clickClipboardItem(std::size_t row);
   WindowOps& window() { return services_.window; }
-  data::Loop& loop() { return services_.loop; }
+  platform::Loop& loop() { return services_.loop; }
 
  private:
   struct Alive;
@@ -133,8 +133,8 @@ class Launcher {
   std::uint64_t inputVersion_ = 0;
   std::uint64_t focusRequests_ = 0;
   std::uint64_t copyCount_ = 0;
-  std::optional<data::Loop::TimerId> autoRunTimer_;
-  std::optional<data::Loop::TimerId> typingTimer_;
+  std::optional<platform::Loop::TimerId> autoRunTimer_;
+  std::optional<platform::Loop::TimerId> typingTimer_;
   std::function<void()> onChange_;
   std::shared_ptr<Alive> alive_;
 };

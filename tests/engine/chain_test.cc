@@ -13,8 +13,8 @@ constexpr std::string_view kToken = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln";
 
 class ChainTest : public ::testing::Test {
  protected:
-  tools::FixedClock clock_{1700000000000};
-  tools::SystemRandom random_;
+  platform::FixedClock clock_{1700000000000};
+  platform::SystemRandom random_;
   CommandEngine engine_{{clock_, random_}};
 
   ChainRun run(std::string_view line) {

@@ -18,8 +18,8 @@ namespace {
 
 class Robustness : public ::testing::Test {
  protected:
-  tools::FixedClock clock_{1700000000000};
-  tools::SystemRandom random_;
+  platform::FixedClock clock_{1700000000000};
+  platform::SystemRandom random_;
   CommandEngine engine_{{clock_, random_}};
 
   void runEverywhere(std::string_view input) {

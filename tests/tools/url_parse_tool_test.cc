@@ -11,7 +11,7 @@ namespace {
 
 class UrlParseToolTest : public ::testing::Test {
  protected:
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };
