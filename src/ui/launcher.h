@@ -17,6 +17,7 @@
 #include "data/clipboard_watcher.h"
 #include "data/data_file.h"
 #include "engine/command_engine.h"
+#include "engine/line_interpreter.h"
 #include "platform/loop.h"
 #include "tools/tool.h"
 #include "ui/clipboard_service.h"
@@ -120,8 +121,8 @@ class Launcher {
   void finishRun(tools::ToolResult result, std::function<void(const tools::ToolResult&)> then);
   void recordHistory(std::string command, std::string toolId, const tools::ToolResult& result);
   void readClipboard(std::function<void(std::string)> then);
-  void runSlashTool(std::string text, std::string toolId, std::string arg);
-  void runAliasCommand(std::string arg);
+  void runSlashTool(std::string text, engine::SlashTool slash);
+  void runAliasCommand(std::optional<engine::AliasDefinition> definition);
   void runAliasList();
   void changed();
   // Runs `task` on the loop unless the launcher is gone by then.
