@@ -11,6 +11,7 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
+#include "platform/app_id.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
 #include "shell/app_logger.h"
@@ -30,8 +31,6 @@ namespace quorvix::shell {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kApplicationId = "ai.quorvix.mac";
 
 std::string logFilePath() {
   const auto folder = logDirectory(data::processEnvironment);
@@ -106,7 +105,7 @@ int DesktopApp::run(const std::vector<std::string>& urls) {
     fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
     return 1;
   }
-  application_ = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
+  application_ = gtk_application_new(platform::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
   GApplication* app = G_APPLICATION(application_);
   g_signal_connect(app, "command-line", G_CALLBACK(onCommandLine), this);
   g_signal_connect(app, "shutdown", G_CALLBACK(onShutdown), this);
