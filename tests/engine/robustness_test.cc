@@ -27,7 +27,9 @@ class Robustness : public ::testing::Test {
       SCOPED_TRACE(tool.id);
       const auto result = tool.execute(input, engine_.env());
       EXPECT_EQ(result.success, result.error.empty());
-      if (!result.success) EXPECT_TRUE(result.output.empty());
+      if (!result.success) {
+        EXPECT_TRUE(result.output.empty());
+      }
       if (tool.detect != nullptr) tool.detect(input);
       if (tool.explain != nullptr) tool.explain(input, engine_.env());
     }
