@@ -9,11 +9,10 @@
 #   BUILD_DIR defaults to build, RUNS to 3.
 #
 # The inputs are generated once into bench/out/ (git-ignored) by
-# converters_gen.js. The tools run through qx (`qx TOOL -`) when qx knows
-# them; otherwise through converters_driver.cc, built here against the
-# build's libraries. Every csvjson and yamljson output is first checked byte
-# for byte against node's; then the medians of the wall time, the CPU time
-# (user + system) and the peak memory are printed, with the ratio node/ours.
+# converters_gen.js. The tools run through qx (`qx TOOL -`). Every csvjson
+# and yamljson output is first checked byte for byte against node's; then
+# the medians of the wall time, the CPU time (user + system) and the peak
+# memory are printed, with the ratio node/qx.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +25,7 @@ qx=$build/src/cli/qx
 for tool in node /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "converters_bench: $tool is missing" >&2; exit 2; }
 done
+[ -x "$qx" ] || { echo "converters_bench: no qx binary at $qx" >&2; exit 2; }
 
 mkdir -p "$out"
 generate() {
@@ -40,24 +40,9 @@ generate yaml 50 "$out/conv.yaml"
 generate json 50 "$out/conv.json"
 for megabytes in 5 25 50; do generate xml "$megabytes" "$out/conv_$megabytes.xml"; done
 
-# How to run the tools: qx when it answers for yamljson, else the driver.
-if [ -x "$qx" ] && [ "$("$qx" yamljson 'a: 1' 2> /dev/null)" = $'{\n  "a": 1\n}' ]; then
-  ours=(qx "$qx")
-else
-  driver=$out/converters_driver
-  echo "qx does not run the converters yet; building $driver ..."
-  g++ -std=c++23 -O2 -DNDEBUG -I"$root/src" "$here/converters_driver.cc" \
-    "$build/src/tools/libquorvix_tools.a" "$build/src/json/libquorvix_json.a" \
-    "$build/src/text/libquorvix_text.a" \
-    $(pkg-config --libs icu-uc expat) -lfmt -o "$driver"
-  ours=(driver "$driver")
-fi
-label=${ours[0]}
-program=${ours[1]}
-
 check() {
   local tool=$1 input=$2
-  "$program" "$tool" - < "$input" > "$out/conv_ours.txt"
+  "$qx" "$tool" - < "$input" > "$out/conv_ours.txt"
   node "$here/converters_peer.js" "$tool" < "$input" > "$out/conv_node.txt"
   if ! cmp -s "$out/conv_ours.txt" "$out/conv_node.txt"; then
     echo "converters_bench: the $tool output on $input differs from node's:" >&2
@@ -77,17 +62,17 @@ for job in "csvjson conv.csv CSV → JSON" "csvjson conv.json JSON → CSV" \
   input=$out/$file
   check "$tool" "$input"
   echo "$tool, $direction, on $(megabytes "$input") MB (outputs identical to node's):"
-  measure "$label" "$input" "$program" "$tool" -
-  ours_wall=$wall ours_cpu=$cpu
+  measure qx "$input" "$qx" "$tool" -
+  qx_wall=$wall qx_cpu=$cpu
   measure node "$input" node "$here/converters_peer.js" "$tool"
-  awk -v a="$wall" -v b="$ours_wall" -v c="$cpu" -v d="$ours_cpu" \
-    'BEGIN { printf "  node/%s: %.1fx wall, %.1fx cpu\n", "'"$label"'", a / b, c / d }'
+  awk -v a="$wall" -v b="$qx_wall" -v c="$cpu" -v d="$qx_cpu" \
+    'BEGIN { printf "  node/qx: %.1fx wall, %.1fx cpu\n", a / b, c / d }'
 done
 
 echo "xmljson by document size:"
 for megabytes in 5 25 50; do
   input=$out/conv_$megabytes.xml
-  measure "$(megabytes "$input") MB" "$input" "$program" xmljson -
+  measure "$(megabytes "$input") MB" "$input" "$qx" xmljson -
   awk -v w="$wall" -v c="$cpu" -v m="$(megabytes "$input")" \
     'BEGIN { printf "  per MB: %.3f s wall, %.3f s cpu\n", w / m, c / m }'
 done

@@ -108,8 +108,8 @@ class FullHistory {
             "the whole 1 MB result beside the file");
   }
 
-  const tools::SystemClock clock_;
-  tools::SystemRandom random_;
+  const platform::SystemClock clock_;
+  platform::SystemRandom random_;
   const tools::ToolEnv env_{clock_, random_};
   std::string folder_;
   std::string path_;

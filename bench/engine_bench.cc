@@ -32,8 +32,8 @@ std::string bigPaste() {
 }
 
 void BM_GetSuggestionsAliasRow(benchmark::State& state) {
-  const quorvix::tools::FixedClock clock(0);
-  quorvix::tools::SystemRandom random;
+  const quorvix::platform::FixedClock clock(0);
+  quorvix::platform::SystemRandom random;
   const CommandEngine engine({clock, random});
   const std::string line = "b64 aGVsbG8gd29ybGQh";  // 20 characters: an alias row
   require(line.size() == 20, "line length");
@@ -43,8 +43,8 @@ void BM_GetSuggestionsAliasRow(benchmark::State& state) {
 BENCHMARK(BM_GetSuggestionsAliasRow);
 
 void BM_GetSuggestionsSearchRows(benchmark::State& state) {
-  const quorvix::tools::FixedClock clock(0);
-  quorvix::tools::SystemRandom random;
+  const quorvix::platform::FixedClock clock(0);
+  quorvix::platform::SystemRandom random;
   const CommandEngine engine({clock, random});
   const std::string line = "convert between yaml";  // 20 characters, no detection
   require(engine.getSuggestions(line).size() == 1, "search row for a description");

@@ -47,34 +47,16 @@ fi
 rm -f "$out/qx_pretty.json" "$out/node_pretty.json"
 echo "Outputs are identical."
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# measure NAME COMMAND...: runs the command RUNS times (after one warm-up)
-# with the document on standard input; sets wall_NAME, cpu_NAME, rss_NAME.
-measure() {
-  local name=$1
-  shift
-  local times=$out/times_$name.txt
-  : > "$times"
-  "$@" < "$doc" > /dev/null
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -a -o "$times" "$@" < "$doc" > /dev/null
-  done
-  printf -v "wall_$name" '%s' "$(awk '{ print $1 }' "$times" | median)"
-  printf -v "cpu_$name" '%s' "$(awk '{ print $2 + $3 }' "$times" | median)"
-  printf -v "rss_$name" '%s' "$(awk '{ print $4 }' "$times" | median)"
-}
+source "$here/timing.sh"
 
 echo "Timing $runs runs of each ..."
-measure qx "$qx" json -
-measure node node -e "$node_pretty"
-measure jq jq .
+measure qx "$doc" "$qx" json -
+wall_qx=$wall cpu_qx=$cpu rss_qx=$rss
+measure node "$doc" node -e "$node_pretty"
+wall_node=$wall cpu_node=$cpu
+measure jq "$doc" jq .
+wall_jq=$wall cpu_jq=$cpu
 
-printf '\n%-6s %10s %10s %14s\n' program "wall (s)" "cpu (s)" "peak RSS (MB)"
-for name in qx node jq; do
-  wall=wall_$name cpu=cpu_$name rss=rss_$name
-  printf '%-6s %10.3f %10.3f %14.1f\n' "$name" "${!wall}" "${!cpu}" "$(awk -v k="${!rss}" 'BEGIN { print k / 1024 }')"
-done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0) ? a / b : 0 }'; }
 printf '\nnode/qx: %sx wall, %sx cpu\n' "$(ratio "$wall_node" "$wall_qx")" "$(ratio "$cpu_node" "$cpu_qx")"
 printf 'jq/qx:   %sx wall, %sx cpu\n' "$(ratio "$wall_jq" "$wall_qx")" "$(ratio "$cpu_jq" "$cpu_qx")"

@@ -8,10 +8,9 @@
 #   BUILD_DIR defaults to build, RUNS to 3.
 #
 # The inputs are generated once into bench/out/ (git-ignored). The tools run
-# through qx (`qx /md -`, `qx /regex -`) when qx knows them; otherwise through
-# regex_driver.cc, built here against the build's libraries. Each output is
-# first checked byte for byte against node's; then the medians of the wall
-# time, the CPU time and the peak memory are printed with the ratio node/qx.
+# through qx (`qx markdown -`, `qx regex -`). Each output is first checked
+# byte for byte against node's; then the medians of the wall time, the CPU
+# time and the peak memory are printed with the ratio node/qx.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +23,7 @@ qx=$build/src/cli/qx
 for tool in node /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "regex_bench: $tool is missing" >&2; exit 2; }
 done
+[ -x "$qx" ] || { echo "regex_bench: no qx binary at $qx" >&2; exit 2; }
 
 mkdir -p "$out"
 doc=$out/regex_doc.md
@@ -33,22 +33,8 @@ if [ ! -s "$doc" ] || [ ! -s "$text" ]; then
   node "$here/regex_gen.js" "$out" 10
 fi
 
-# How to run each tool: qx when it answers for markdown, else the driver.
-if [ -x "$qx" ] && [ "$("$qx" /md '# a' 2> /dev/null)" = "<h1>a</h1>" ]; then
-  run_markdown=("$qx" markdown -)
-  run_regex=("$qx" regex -)
-  ours=qx
-else
-  driver=$out/regex_driver
-  echo "qx does not run the markdown tool yet; building $driver ..."
-  g++ -std=c++23 -O2 -DNDEBUG -I"$root/src" "$here/regex_driver.cc" \
-    "$build/src/tools/libquorvix_tools.a" "$build/src/regex/libquorvix_regex.a" \
-    "$build/src/text/libquorvix_text.a" \
-    $(pkg-config --libs libpcre2-16 icu-i18n icu-uc) -lfmt -lcrypto -o "$driver"
-  run_markdown=("$driver" markdown)
-  run_regex=("$driver" regex)
-  ours=driver
-fi
+run_markdown=("$qx" markdown -)
+run_regex=("$qx" regex -)
 
 # Both node programs read standard input as qx does (its last line feed
 # belongs to the pipe) and print the tool's output and a line feed.
@@ -89,9 +75,9 @@ for name in markdown regex; do
   size=$(awk -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.1f MB", b / 1048576 }')
   check "$name" "$input" "${cmd[@]}"
   echo "$name on $size (outputs identical to node's):"
-  measure "$ours" "$input" "${cmd[@]}"
-  ours_wall=$wall
+  measure qx "$input" "${cmd[@]}"
+  qx_wall=$wall
   script=node_$name
   measure node "$input" node -e "${!script}"
-  awk -v a="$wall" -v b="$ours_wall" 'BEGIN { printf "  ratio node/ours (wall): %.2f\n", a / b }'
+  awk -v a="$wall" -v b="$qx_wall" 'BEGIN { printf "  ratio node/qx (wall): %.2f\n", a / b }'
 done

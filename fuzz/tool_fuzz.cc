@@ -10,12 +10,12 @@
 
 #include "engine/tool_registry.h"
 #include "fuzz_input.h"
+#include "platform/clock.h"
 #include "support/no_random.h"
 #include "text/percent_encoding.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 #include "tools/base64.h"
-#include "tools/clock.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void checkJson(const tools::ToolResult& first, const tools::Tool& tool,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static tools::FixedClock clock{1700000000000};
+  static platform::FixedClock clock{1700000000000};
   static tools::NoRandom random;
   const tools::ToolEnv env{clock, random};
   const auto all = engine::listTools();

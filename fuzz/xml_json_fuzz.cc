@@ -6,13 +6,13 @@
 
 #include "engine/tool_registry.h"
 #include "fuzz_input.h"
+#include "platform/clock.h"
 #include "support/no_random.h"
-#include "tools/clock.h"
 #include "tools/xml_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvix;
-  static tools::FixedClock clock{1700000000000};
+  static platform::FixedClock clock{1700000000000};
   static tools::NoRandom random;
   static const tools::Tool* const tool = engine::getTool("xmljson");
   const auto text = fuzz::asUtf8(fuzz::asText(data, size));

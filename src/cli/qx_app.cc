@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/alias_names.h"
@@ -16,9 +18,8 @@
 #include "engine/alias_commands.h"
 #include "engine/chain.h"
 #include "engine/command_engine.h"
-#include "engine/slash_command.h"
+#include "engine/line_interpreter.h"
 #include "engine/tool_registry.h"
-#include "text/trim.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
 #include "tools/pending_digest.h"
@@ -38,8 +39,8 @@ struct Answer {
 // A line and where standard input stands in it.
 struct AssembledLine {
   std::string text;
-  // Offset and length of each copy of standard input that a "-" put in.
-  std::vector<std::pair<std::size_t, std::size_t>> inputs;
+  // Each copy of standard input that a "-" put in: data, never cut.
+  std::vector<engine::LineSpan> inputs;
 };
 
 // Repairs ill-formed UTF-8 piece by piece, so that the input's places move
@@ -56,7 +57,7 @@ void repairLine(AssembledLine& line) {
     take(start);
     const std::size_t repairedStart = repaired.text.size();
     take(start + length);
-    repaired.inputs.emplace_back(repairedStart, repaired.text.size() - repairedStart);
+    repaired.inputs.push_back({repairedStart, repaired.text.size() - repairedStart});
   }
   take(line.text.size());
   line = std::move(repaired);
@@ -89,7 +90,7 @@ AssembledLine assembleLine(const std::vector<std::string>& words, StandardStream
       if (words[i] == "-") {
         const std::size_t start = text.size();
         appendInput();
-        line.inputs.emplace_back(start, text.size() - start);
+        line.inputs.push_back({start, text.size() - start});
       } else {
         text += words[i];
       }
@@ -97,34 +98,6 @@ AssembledLine assembleLine(const std::vector<std::string>& words, StandardStream
   }
   repairLine(line);
   return line;
-}
-
-// Chain steps cut only at the separators typed in the words: a ">" or "|"
-// inside text read for a "-" is data (a JSON document, markup), never a
-// separator. A line that is all standard input is cut like a pasted line.
-std::vector<std::string_view> typedChainSteps(const AssembledLine& line) {
-  const std::string_view text = line.text;
-  std::vector<std::string_view> steps;
-  std::size_t pieceStart = 0;
-  std::size_t nextInput = 0;
-  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
-    while (nextInput < line.inputs.size() && pos == line.inputs[nextInput].first) {
-      pos += line.inputs[nextInput++].second;  // over the input: it is data
-    }
-    if (pos < text.size() && text[pos] != '>' && text[pos] != '|') continue;
-    const std::string_view piece = text::trim(text.substr(pieceStart, pos - pieceStart));
-    if (!piece.empty()) steps.push_back(piece);
-    pieceStart = pos + 1;
-  }
-  return steps;
-}
-
-// The slash-command defaults of the launcher without its clipboard: "now"
-// for epoch and "1" for uuid, the empty text for the rest.
-std::string_view defaultArgument(std::string_view toolId) {
-  if (toolId == "epoch") return "now";
-  if (toolId == "uuid") return "1";
-  return {};
 }
 
 constexpr std::string_view kAliasKeys[] = {data::kAliasesKey};
@@ -138,8 +111,8 @@ std::vector<engine::Alias> readAliases(const QxData& stored) {
   return data::aliasesFromJson(found == keys.end() ? nullptr : &found->second);
 }
 
-ToolResult defineAlias(std::string_view argument, const QxData& stored, const tools::ToolEnv& env) {
-  const auto definition = engine::parseAliasDefinition(argument);
+ToolResult defineAlias(const std::optional<engine::AliasDefinition>& definition,
+                       const QxData& stored, const tools::ToolEnv& env) {
   if (!definition) return engine::aliasUsageResult();
   if (!stored.path) return ToolResult::fail("Could not save the alias: " + stored.path.error());
   if (!stored.disk) return ToolResult::fail("Could not save the alias: no disk");
@@ -167,24 +140,27 @@ std::string chainToolId(const engine::ChainRun& chain) {
   return chain.steps.back().toolId;
 }
 
-// Slash commands first, then chains, then the line as the engine reads it,
-// as the launcher runs a line on Enter.
+// The line as the launcher runs it on Enter, without its clipboard: a slash
+// command with no argument takes the tool's default input. Chain steps cut
+// only at the separators typed in the words: a ">" or "|" inside text read
+// for a "-" is data (a JSON document, markup), never a separator.
 Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const QxData& stored) {
-  if (const auto slash = engine::parseSlashCommand(line.text)) {
-    if (slash->id == engine::kAliasCommandId) {
-      return {defineAlias(slash->arg, stored, engine.env()), {}, {}};
-    }
-    if (slash->id == engine::kAliasesCommandId) {
-      return {engine::aliasListResult(readAliases(stored)), {}, {}};
-    }
-    const std::string_view arg = slash->arg.empty() ? defaultArgument(slash->id) : slash->arg;
-    return {engine.runTool(slash->id, arg), slash->id, {}};
+  auto meaning = engine::interpretLine(line.text, line.inputs);
+  if (const auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
+    return {defineAlias(alias->definition, stored, engine.env()), {}, {}};
   }
-  if (const auto steps = typedChainSteps(line); steps.size() >= 2) {
-    auto chain = engine::runChainSteps(engine, steps);
-    if (!chain) return {ToolResult::fail(std::move(chain.error())), {}, {}};
-    std::string toolId = chainToolId(*chain);
-    return {std::move(chain->finalResult), std::move(toolId), std::move(chain->steps)};
+  if (std::holds_alternative<engine::ListAliases>(meaning)) {
+    return {engine::aliasListResult(readAliases(stored)), {}, {}};
+  }
+  if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
+    auto result = engine.runTool(slash->toolId, slash->input);
+    return {std::move(result), std::move(slash->toolId), {}};
+  }
+  if (const auto* chain = std::get_if<engine::ChainLine>(&meaning)) {
+    auto run = engine::runChainSteps(engine, chain->steps);
+    if (!run) return {ToolResult::fail(std::move(run.error())), {}, {}};
+    std::string toolId = chainToolId(*run);
+    return {std::move(run->finalResult), std::move(toolId), std::move(run->steps)};
   }
   engine.setAliasMap(engine::buildAliasMap(readAliases(stored)));
   auto run = engine.run(line.text);

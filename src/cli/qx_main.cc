@@ -10,8 +10,8 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvix::cli::ProcessStreams io;
-  const quorvix::tools::SystemClock clock;
-  quorvix::tools::SystemRandom random;
+  const quorvix::platform::SystemClock clock;
+  quorvix::platform::SystemRandom random;
   const quorvix::cli::QxData data{quorvix::data::dataFilePath(quorvix::data::processEnvironment),
                                   std::make_shared<quorvix::data::RealDisk>()};
   return quorvix::cli::runQx(args, io, {clock, random}, data);

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
+#include "platform/app_id.h"
+
 namespace quorvix::cli {
 
 QxOptions parseQxOptions(std::span<const std::string_view> args) {
@@ -38,7 +42,7 @@ QxOptions parseQxOptions(std::span<const std::string_view> args) {
 }
 
 std::string_view qxUsage() {
-  return R"(Usage: qx [OPTIONS] [--] [WORDS...]
+  static const std::string usage = fmt::format(R"(Usage: qx [OPTIONS] [--] [WORDS...]
 
 Runs one line through the Quorvix tools, as the launcher runs it on Enter.
 The line is WORDS joined by single spaces; quote it to keep its own spacing
@@ -65,10 +69,12 @@ Options:
   -V, --version  show the version
 
 Aliases live in the launcher's data file,
-$XDG_DATA_HOME/ai.quorvix.mac/quorvix.json (~/.local/share by default).
+$XDG_DATA_HOME/{}/quorvix.json (~/.local/share by default).
 
 Exit status: 0 for a successful result, 1 for a failed one, 2 for bad usage.
-)";
+)",
+                                               platform::kAppId);
+  return usage;
 }
 
 }  // namespace quorvix::cli

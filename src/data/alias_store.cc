@@ -24,7 +24,7 @@ std::vector<engine::Alias> listAliases(const DataFile& file) {
   return aliasesFromJson(file.readKey(kAliasesKey).get());
 }
 
-void saveAlias(DataFile& file, tools::RandomSource& random, engine::AliasDefinition definition,
+void saveAlias(DataFile& file, platform::RandomSource& random, engine::AliasDefinition definition,
                AliasesDone done) {
   auto written = std::make_shared<std::vector<engine::Alias>>();
   file.updateKey(

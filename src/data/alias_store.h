@@ -14,7 +14,7 @@
 #include "engine/alias_commands.h"
 #include "engine/aliases.h"
 #include "json/json_value.h"
-#include "tools/clock.h"
+#include "platform/random_source.h"
 
 namespace quorvix::data {
 
@@ -30,7 +30,7 @@ std::vector<engine::Alias> listAliases(const DataFile& file);
 
 // Replaces the command of the alias with exactly this name (keeping its id
 // and place) or appends a new alias; `done` receives the list as written.
-void saveAlias(DataFile& file, tools::RandomSource& random, engine::AliasDefinition definition,
+void saveAlias(DataFile& file, platform::RandomSource& random, engine::AliasDefinition definition,
                AliasesDone done);
 
 }  // namespace quorvix::data

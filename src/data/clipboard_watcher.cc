@@ -48,7 +48,8 @@ struct ClipboardWatcher::State {
   }
 };
 
-ClipboardWatcher::ClipboardWatcher(Loop& loop, Clipboard& clipboard, tools::ToolEnv env)
+ClipboardWatcher::ClipboardWatcher(platform::Loop& loop, platform::Clipboard& clipboard,
+                                   tools::ToolEnv env)
     : loop_(loop), clipboard_(clipboard), state_(std::make_shared<State>(State{env})) {}
 
 ClipboardWatcher::~ClipboardWatcher() {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/clipboard.h"
-#include "data/loop.h"
+#include "platform/clipboard.h"
+#include "platform/loop.h"
 #include "tools/tool.h"
 
 namespace quorvix::data {
@@ -36,7 +36,7 @@ class ClipboardWatcher {
   // Everything runs on `loop`'s thread; `env` gives the ids and the times.
   // The loop, the clipboard and `env`'s clock and random source must outlive
   // the watcher and its pending reads.
-  ClipboardWatcher(Loop& loop, Clipboard& clipboard, tools::ToolEnv env);
+  ClipboardWatcher(platform::Loop& loop, platform::Clipboard& clipboard, tools::ToolEnv env);
   ~ClipboardWatcher();
   ClipboardWatcher(const ClipboardWatcher&) = delete;
   ClipboardWatcher& operator=(const ClipboardWatcher&) = delete;
@@ -54,10 +54,10 @@ class ClipboardWatcher {
  private:
   struct State;
 
-  Loop& loop_;
-  Clipboard& clipboard_;
+  platform::Loop& loop_;
+  platform::Clipboard& clipboard_;
   std::shared_ptr<State> state_;
-  std::optional<Loop::TimerId> timer_;
+  std::optional<platform::Loop::TimerId> timer_;
 };
 
 }  // namespace quorvix::data

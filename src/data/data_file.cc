@@ -20,7 +20,8 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-DataFile::DataFile(std::shared_ptr<DiskInterface> disk, std::string path, const tools::Clock& clock)
+DataFile::DataFile(std::shared_ptr<DiskInterface> disk, std::string path,
+                   const platform::Clock& clock)
     : disk_(std::move(disk)),
       path_(std::move(path)),
       folder_(folderOf(path_)),
@@ -306,7 +307,7 @@ DataResult DataFile::save() {
 }
 
 std::shared_ptr<DataFile> openDataFile(std::shared_ptr<DiskInterface> disk, std::string path,
-                                       const tools::Clock& clock) {
+                                       const platform::Clock& clock) {
   return std::make_shared<DataFile>(std::move(disk), std::move(path), clock);
 }
 

@@ -39,7 +39,7 @@
 #include "data/disk_interface.h"
 #include "data/payload_store.h"
 #include "json/json_value.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
 
 namespace quorvix::data {
 
@@ -55,7 +55,7 @@ class DataFile {
  public:
   // Starts the writer thread, whose first task reads the file. `clock`
   // names set-aside files and must outlive the DataFile.
-  DataFile(std::shared_ptr<DiskInterface> disk, std::string path, const tools::Clock& clock);
+  DataFile(std::shared_ptr<DiskInterface> disk, std::string path, const platform::Clock& clock);
   // Saves what is still unsaved, then stops the writer.
   ~DataFile();
   DataFile(const DataFile&) = delete;
@@ -116,7 +116,7 @@ class DataFile {
   const std::string path_;
   const std::string folder_;
   const std::string lockPath_;
-  const tools::Clock& clock_;
+  const platform::Clock& clock_;
   PayloadStore payloads_;  // writer thread only
 
   mutable std::mutex valuesMutex_;
@@ -137,6 +137,6 @@ class DataFile {
 
 // The DataFile for `path`; the owner keeps one per process.
 std::shared_ptr<DataFile> openDataFile(std::shared_ptr<DiskInterface> disk, std::string path,
-                                       const tools::Clock& clock);
+                                       const platform::Clock& clock);
 
 }  // namespace quorvix::data

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/app_id.h"
+
 namespace quorvix::data {
 
-inline constexpr std::string_view kAppFolderName = "ai.quorvix.mac";
+inline constexpr std::string_view kAppFolderName = platform::kAppId;
 inline constexpr std::string_view kDataFileName = "quorvix.json";
 
 // Reads one environment variable; nothing when it is unset.

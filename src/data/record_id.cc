@@ -5,7 +5,7 @@
 
 namespace quorvix::data {
 
-std::string newRecordId(tools::RandomSource& random) {
+std::string newRecordId(platform::RandomSource& random) {
   std::array<std::byte, 16> bytes{};
   random.fill(bytes);
   bytes[6] = (bytes[6] & std::byte{0x0F}) | std::byte{0x40};  // version 4

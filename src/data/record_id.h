@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "tools/clock.h"
+#include "platform/random_source.h"
 
 namespace quorvix::data {
 
 // A random version 4 UUID (RFC 9562) in lower-case canonical form, the id
 // of every stored record and clipboard entry.
-std::string newRecordId(tools::RandomSource& random);
+std::string newRecordId(platform::RandomSource& random);
 
 }  // namespace quorvix::data

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/tool_registry.h"
 #include "text/lower_case.h"
 #include "text/trim.h"
@@ -28,11 +30,18 @@ bool isSeparator(char c) {
 // The separators are ASCII, so cutting the UTF-8 bytes at them is safe, and
 // trimming each piece removes the white space the separator pattern takes.
 template <typename Visit>
-void forEachStep(std::string_view line, Visit visit) {
+void forEachStep(std::string_view line, std::span<const LineSpan> data, Visit visit) {
   std::size_t start = 0;
+  std::size_t nextData = 0;
   while (start <= line.size()) {
     std::size_t end = start;
-    while (end < line.size() && !isSeparator(line[end])) ++end;
+    for (;; ++end) {
+      while (nextData < data.size() && end == data[nextData].offset) {
+        end += data[nextData++].length;  // over the data: it is never cut
+      }
+      if (end >= line.size() || isSeparator(line[end])) break;
+    }
+    end = std::min(end, line.size());
     const std::string_view piece = text::trim(line.substr(start, end - start));
     if (!piece.empty() && !visit(piece)) return;
     start = end + 1;
@@ -75,15 +84,15 @@ FirstStep readFirstStep(std::string_view step) {
 
 }  // namespace
 
-bool isChain(std::string_view line) {
+bool isChain(std::string_view line, std::span<const LineSpan> data) {
   int pieces = 0;
-  forEachStep(line, [&](std::string_view) { return ++pieces < 2; });
+  forEachStep(line, data, [&](std::string_view) { return ++pieces < 2; });
   return pieces >= 2;
 }
 
-std::vector<std::string_view> splitChain(std::string_view line) {
+std::vector<std::string_view> splitChain(std::string_view line, std::span<const LineSpan> data) {
   std::vector<std::string_view> steps;
-  forEachStep(line, [&](std::string_view step) {
+  forEachStep(line, data, [&](std::string_view step) {
     steps.push_back(step);
     return true;
   });

@@ -22,6 +22,13 @@ struct ChainStep {
   tools::ToolResult result;
 };
 
+// A stretch of a line that is data and is never cut, as text a front end
+// put in for the user (qx's "-" for standard input).
+struct LineSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
 struct ChainRun {
   // The steps that ran, a failing one included; empty when the chain failed
   // before any tool ran.
@@ -32,12 +39,14 @@ struct ChainRun {
 
 // At least two non-empty pieces between separators (a ">" or "|" with the
 // white space around it). Markup and "|||" pass too; only a slash command
-// hands such text to a tool whole.
-bool isChain(std::string_view line);
+// hands such text to a tool whole. A separator inside one of `data` (in
+// ascending order, apart) is no separator.
+bool isChain(std::string_view line, std::span<const LineSpan> data = {});
 
 // The steps of a line: the pieces between separators, trimmed, empty ones
 // dropped.
-std::vector<std::string_view> splitChain(std::string_view line);
+std::vector<std::string_view> splitChain(std::string_view line,
+                                         std::span<const LineSpan> data = {});
 
 // Runs the chain. A pending hash step is completed before its digest text is
 // handed on; the run fails as a whole only when that completion does.

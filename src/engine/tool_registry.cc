@@ -1,7 +1,6 @@
 #include "engine/tool_registry.h"
 
 #include <algorithm>
-#include <array>
 
 #include "text/lower_case.h"
 #include "tools/converters.h"
@@ -14,6 +13,7 @@
 #include "tools/sql_formatter.h"
 #include "tools/text_tools.h"
 #include "tools/time_tools.h"
+#include "tools/url_parse_tool.h"
 
 namespace quorvix::engine {
 
@@ -168,7 +168,8 @@ std::vector<const Tool*> searchTools(std::string_view term) {
   // lower-casing shrinks a character to a third of its bytes at most.
   if (term.size() > 3 * kLongestSearchedText) return {};
   const std::string lowered = text::toLowerCase(term);
-  std::array<int, 32> scores{};
+  // Sized by the table, so that no count of tools outgrows it.
+  std::vector<int> scores(table().size());
   std::vector<const Tool*> found;
   for (std::size_t i = 0; i < table().size(); ++i) {
     scores[i] = searchScore(i, lowered);

@@ -29,7 +29,7 @@ std::optional<std::uint64_t> idOf(const json::JsonObject& reply) {
 
 }  // namespace
 
-BrowserClipboard::BrowserClipboard(data::Loop& loop) : loop_(loop) {}
+BrowserClipboard::BrowserClipboard(platform::Loop& loop) : loop_(loop) {}
 
 BrowserClipboard::~BrowserClipboard() {
   for (const auto& [id, request] : open_) loop_.cancelTimer(request.timer);

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/loop.h"
+#include "platform/loop.h"
 #include "ui/clipboard_service.h"
 
 namespace quorvix::shell {
@@ -29,7 +29,7 @@ class BrowserClipboard final : public ui::ClipboardService {
   static constexpr std::chrono::milliseconds kReplyTimeout{2000};
 
   // Everything, completions included, runs on `loop`'s thread.
-  explicit BrowserClipboard(data::Loop& loop);
+  explicit BrowserClipboard(platform::Loop& loop);
   // Requests still open are dropped without completing.
   ~BrowserClipboard() override;
   BrowserClipboard(const BrowserClipboard&) = delete;
@@ -53,7 +53,7 @@ class BrowserClipboard final : public ui::ClipboardService {
     ReadDone readDone;
     WriteDone writeDone;
     PageId page = 0;
-    data::Loop::TimerId timer = 0;
+    platform::Loop::TimerId timer = 0;
   };
 
   void open(std::optional<std::string_view> text, Request request);
@@ -61,7 +61,7 @@ class BrowserClipboard final : public ui::ClipboardService {
   void finish(std::uint64_t id, std::optional<std::string> text, bool written);
   static void complete(Request& request, std::optional<std::string> text, bool written);
 
-  data::Loop& loop_;
+  platform::Loop& loop_;
   Sender sender_;
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, Request> open_;

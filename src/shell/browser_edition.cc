@@ -9,6 +9,8 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
+#include "platform/clock.h"
+#include "platform/random_source.h"
 #include "shell/browser_clipboard.h"
 #include "shell/browser_deep_links.h"
 #include "shell/browser_window_ops.h"
@@ -16,7 +18,6 @@
 #include "shell/glib_loop.h"
 #include "shell/guarded_call.h"
 #include "shell/page_server.h"
-#include "tools/clock.h"
 #include "ui/launcher_host.h"
 
 namespace quorvix::shell {
@@ -43,8 +44,8 @@ int runBrowserEdition(std::uint16_t port) {
   BrowserClipboard clipboard(loop);
   BrowserWindowOps window;
   BrowserDeepLinks deepLinks;
-  const tools::SystemClock clock;
-  tools::SystemRandom random;
+  const platform::SystemClock clock;
+  platform::SystemRandom random;
   ui::LauncherHost host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random},
                         std::make_shared<data::RealDisk>(), *dataPath);
   host.start();

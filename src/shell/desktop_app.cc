@@ -11,6 +11,9 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
+#include "platform/app_id.h"
+#include "platform/clock.h"
+#include "platform/random_source.h"
 #include "shell/app_logger.h"
 #include "shell/app_paths.h"
 #include "shell/desktop_clipboard.h"
@@ -21,7 +24,6 @@
 #include "shell/main_window.h"
 #include "shell/qx_installer.h"
 #include "shell/tray_icon.h"
-#include "tools/clock.h"
 #include "ui/launcher_host.h"
 
 namespace quorvix::shell {
@@ -29,8 +31,6 @@ namespace quorvix::shell {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kApplicationId = "ai.quorvix.mac";
 
 std::string logFilePath() {
   const auto folder = logDirectory(data::processEnvironment);
@@ -43,8 +43,8 @@ struct Session {
   GLibLoop loop;
   DesktopClipboard clipboard{loop};
   DesktopDeepLinks deepLinks;
-  const tools::SystemClock clock;
-  tools::SystemRandom random;
+  const platform::SystemClock clock;
+  platform::SystemRandom random;
   const std::shared_ptr<data::DiskInterface> disk = std::make_shared<data::RealDisk>();
   MainWindow window;
   ui::LauncherHost host;
@@ -115,7 +115,7 @@ int DesktopApp::run(const QuorvixOptions& options) {
     fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
     return 1;
   }
-  application_ = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
+  application_ = gtk_application_new(platform::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
   GApplication* app = G_APPLICATION(application_);
   g_signal_connect(app, "command-line", G_CALLBACK(onCommandLine), this);
   g_signal_connect(app, "shutdown", G_CALLBACK(onShutdown), this);

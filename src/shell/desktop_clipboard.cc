@@ -18,7 +18,7 @@ GtkClipboard* systemClipboard() {
 }
 
 struct PendingRead {
-  data::Loop& loop;
+  platform::Loop& loop;
   DesktopClipboard::ReadDone done;
 };
 
@@ -36,7 +36,7 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
 
 }  // namespace
 
-DesktopClipboard::DesktopClipboard(data::Loop& loop) : loop_(loop) {}
+DesktopClipboard::DesktopClipboard(platform::Loop& loop) : loop_(loop) {}
 
 void DesktopClipboard::readText(ReadDone done) {
   gtk_clipboard_request_text(systemClipboard(), onText, new PendingRead{loop_, std::move(done)});

@@ -4,7 +4,7 @@
 // selection, not the primary one) through the toolkit, on the main thread.
 // Every completion comes later on the loop, never inside the call.
 
-#include "data/loop.h"
+#include "platform/loop.h"
 #include "ui/clipboard_service.h"
 
 namespace quorvix::shell {
@@ -12,7 +12,7 @@ namespace quorvix::shell {
 class DesktopClipboard final : public ui::ClipboardService {
  public:
   // Needs the toolkit started; `loop` runs on the main thread.
-  explicit DesktopClipboard(data::Loop& loop);
+  explicit DesktopClipboard(platform::Loop& loop);
 
   void readText(ReadDone done) override;
   void writeText(std::string text, WriteDone done) override;
@@ -22,7 +22,7 @@ class DesktopClipboard final : public ui::ClipboardService {
   void keepAfterExit();
 
  private:
-  data::Loop& loop_;
+  platform::Loop& loop_;
 };
 
 }  // namespace quorvix::shell

@@ -19,14 +19,14 @@ namespace {
 struct PostQueue {
   GMainContext* context;
   std::mutex mutex;
-  std::vector<data::Loop::Task> tasks;
+  std::vector<platform::Loop::Task> tasks;
   GSource* source = nullptr;  // pending dispatch, if any
   bool closed = false;
 };
 
 gboolean runPosted(gpointer data) {
   auto* queue = static_cast<PostQueue*>(data);
-  std::vector<data::Loop::Task> batch;
+  std::vector<platform::Loop::Task> batch;
   {
     const std::lock_guard lock(queue->mutex);
     batch.swap(queue->tasks);
@@ -44,17 +44,17 @@ struct TimerTable;
 // Lives as long as its source: GLib's destroy notify deletes it, and defers
 // that while the source is being dispatched.
 struct Timer {
-  data::Loop::Task task;
+  platform::Loop::Task task;
   bool repeating = false;
   bool cancelled = false;
   GSource* source = nullptr;
   // Set while the table still lists this timer.
   TimerTable* table = nullptr;
-  data::Loop::TimerId id = 0;
+  platform::Loop::TimerId id = 0;
 };
 
 struct TimerTable {
-  std::unordered_map<data::Loop::TimerId, Timer*> timers;
+  std::unordered_map<platform::Loop::TimerId, Timer*> timers;
 
   void forget(Timer* timer) {
     if (timer->table == nullptr) return;
@@ -71,7 +71,7 @@ gboolean runTimer(gpointer data) {
     // start timers, or cancel this id, without effect.
     timer->cancelled = true;
     if (timer->table != nullptr) timer->table->forget(timer);
-    data::Loop::Task task = std::move(timer->task);
+    platform::Loop::Task task = std::move(timer->task);
     guardedCall(task);
     return G_SOURCE_REMOVE;
   }
@@ -139,8 +139,8 @@ void GLibLoop::post(Task task) {
   g_source_attach(queue.source, queue.context);
 }
 
-data::Loop::TimerId GLibLoop::Impl::arm(std::chrono::milliseconds delay, Task task,
-                                        bool repeating) {
+platform::Loop::TimerId GLibLoop::Impl::arm(std::chrono::milliseconds delay, Task task,
+                                            bool repeating) {
   const TimerId id = nextTimerId++;
   auto* timer = new Timer{std::move(task), repeating};
   timer->source = g_timeout_source_new(toMilliseconds(delay));
@@ -161,11 +161,12 @@ void GLibLoop::Impl::cancel(Timer* timer) {
   g_source_destroy(timer->source);
 }
 
-data::Loop::TimerId GLibLoop::startTimer(std::chrono::milliseconds delay, Task task) {
+platform::Loop::TimerId GLibLoop::startTimer(std::chrono::milliseconds delay, Task task) {
   return impl_->arm(delay, std::move(task), false);
 }
 
-data::Loop::TimerId GLibLoop::startRepeatingTimer(std::chrono::milliseconds interval, Task task) {
+platform::Loop::TimerId GLibLoop::startRepeatingTimer(std::chrono::milliseconds interval,
+                                                      Task task) {
   return impl_->arm(interval, std::move(task), true);
 }
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "data/loop.h"
+#include "platform/loop.h"
 
 namespace quorvix::shell {
 
-class GLibLoop final : public data::Loop {
+class GLibLoop final : public platform::Loop {
  public:
   GLibLoop();
   // Drops the tasks and timers still pending. Threads that post (the data

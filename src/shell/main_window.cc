@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/app_id.h"
 #include "shell/app_logger.h"
 #include "shell/guarded_call.h"
 #include "shell/page_view.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 520;
 constexpr const char* kTitle = "Quorvix";
-constexpr const char* kIconName = "ai.quorvix.mac";
 
 }  // namespace
 
@@ -51,7 +51,7 @@ MainWindow::MainWindow(_GtkApplication* application, AppLogger& logger,
   GtkWindow* w = impl_->window;
   gtk_window_set_title(w, kTitle);
   gtk_window_set_role(w, "main");
-  gtk_window_set_icon_name(w, kIconName);
+  gtk_window_set_icon_name(w, platform::kAppId);
   gtk_window_set_default_size(w, kWidth, kHeight);
   gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(w, FALSE);

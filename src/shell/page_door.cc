@@ -34,7 +34,7 @@ std::string PageDoor::contentSecurityPolicy() const {
          "frame-ancestors 'none'";
 }
 
-std::string newDoorToken(tools::RandomSource& random) {
+std::string newDoorToken(platform::RandomSource& random) {
   std::array<std::byte, 16> bits{};
   random.fill(bits);
   constexpr std::string_view kDigits = "0123456789abcdef";

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/clock.h"
+#include "platform/random_source.h"
 
 namespace quorvix::shell {
 
@@ -48,7 +48,7 @@ class PageDoor {
 };
 
 // 128 random bits as 32 lower-case hexadecimal digits.
-std::string newDoorToken(tools::RandomSource& random);
+std::string newDoorToken(platform::RandomSource& random);
 
 // Compares in time that depends on the lengths only, so that the time of a
 // refusal tells nothing about how much of a guess was right.

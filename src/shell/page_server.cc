@@ -266,7 +266,7 @@ PageServer::Impl::~Impl() {
 }
 
 std::expected<std::unique_ptr<PageServer>, std::string> PageServer::start(
-    ui::Launcher& launcher, BrowserClipboard& clipboard, tools::RandomSource& random,
+    ui::Launcher& launcher, BrowserClipboard& clipboard, platform::RandomSource& random,
     const PageServerOptions& options) {
   auto impl = std::make_unique<Impl>(launcher, clipboard, options.page);
   Impl* self = impl.get();

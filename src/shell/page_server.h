@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/clock.h"
+#include "platform/random_source.h"
 #include "ui/launcher.h"
 
 namespace quorvix::shell {
@@ -35,7 +35,7 @@ class PageServer {
   // clipboard's sender until destroyed. The launcher and the clipboard must
   // outlive the server.
   static std::expected<std::unique_ptr<PageServer>, std::string> start(
-      ui::Launcher& launcher, BrowserClipboard& clipboard, tools::RandomSource& random,
+      ui::Launcher& launcher, BrowserClipboard& clipboard, platform::RandomSource& random,
       const PageServerOptions& options);
   // Closes every page's WebSocket and stops listening.
   ~PageServer();

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "data/data_file_path.h"
+#include "platform/app_id.h"
 #include "shell/guarded_call.h"
 
 namespace quorvix::shell {
@@ -72,9 +72,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(TrayActio
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), show);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
 
-  const std::string id(data::kAppFolderName);
-  impl->indicator =
-      app_indicator_new(id.c_str(), id.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  impl->indicator = app_indicator_new(platform::kAppId, platform::kAppId,
+                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (impl->indicator == nullptr) return std::unexpected(std::string("cannot make the tray icon"));
   app_indicator_set_title(impl->indicator, kTitle);
   app_indicator_set_menu(impl->indicator, GTK_MENU(menu));

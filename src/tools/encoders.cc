@@ -225,26 +225,6 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
-// --- urlparse -----------------------------------------------------------------
-
-// ECMAScript line terminators: LF, CR, U+2028, U+2029.
-std::size_t lineTerminatorLength(std::string_view text, std::size_t pos) {
-  const char c = text[pos];
-  if (c == '\n' || c == '\r') return 1;
-  if (c == '\xE2' && pos + 2 < text.size() && text[pos + 1] == '\x80' &&
-      (text[pos + 2] == '\xA8' || text[pos + 2] == '\xA9')) {
-    return 3;
-  }
-  return 0;
-}
-
-bool hasLineTerminator(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lineTerminatorLength(text, i) != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 ToolResult base64Execute(std::string_view input, const ToolEnv& /*env*/) {
@@ -305,26 +285,6 @@ ToolResult htmlEscapeExecute(std::string_view input, const ToolEnv& /*env*/) {
     return withAction(ToolResult::okCopy(decodeCharacterReferences(text)), "unescaped");
   }
   return withAction(ToolResult::okCopy(escapeHtml(text)), "escaped");
-}
-
-bool urlParseDetect(std::string_view text) {
-  // `^https?:\/\/.+\..+`: after the scheme, on the first line, a full stop
-  // with at least one character before it and one after it.
-  std::string_view rest = text::trim(text);
-  if (rest.starts_with("https://")) {
-    rest.remove_prefix(8);
-  } else if (rest.starts_with("http://")) {
-    rest.remove_prefix(7);
-  } else {
-    return false;
-  }
-  if (rest.size() < 3) return false;
-  // The first full stop past the first character decides: a later one lies
-  // after it on the same line or on a later line.
-  const std::size_t dot = rest.find('.', 1);
-  if (dot == std::string_view::npos || dot + 1 >= rest.size()) return false;
-  if (lineTerminatorLength(rest, dot + 1) != 0) return false;
-  return !hasLineTerminator(rest.substr(0, dot));
 }
 
 }  // namespace quorvix::tools

@@ -1,6 +1,6 @@
 #pragma once
 
-// The encoders: base64, url (percent-encoding), html-escape and urlparse.
+// The encoders: base64, url (percent-encoding) and html-escape.
 // Each picks its direction by itself.
 
 #include <optional>
@@ -19,10 +19,5 @@ ToolResult urlExecute(std::string_view input, const ToolEnv& env);
 bool urlDetect(std::string_view text);
 
 ToolResult htmlEscapeExecute(std::string_view input, const ToolEnv& env);
-
-// urlparse: detection lives with the other encoders, execution in
-// url_parse_tool.cc over the URL layer.
-bool urlParseDetect(std::string_view text);
-ToolResult urlParseExecute(std::string_view input, const ToolEnv& env);
 
 }  // namespace quorvix::tools

@@ -15,6 +15,7 @@
 #include "text/trim.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
+#include "tools/labelled_lines.h"
 #include "tools/pending_digest.h"
 
 namespace quorvix::tools {
@@ -288,10 +289,6 @@ std::optional<Color> readHslColor(std::string_view text) {
   return Color{hexText(rgb), rgb, hsl};
 }
 
-std::string colorLine(std::string_view label, std::string_view value) {
-  return text::padEnd(label, kColorLabelWidth) + std::string(value);
-}
-
 }  // namespace
 
 ToolResult uuidExecute(std::string_view input, const ToolEnv& env) {
@@ -347,15 +344,14 @@ ToolResult colorExecute(std::string_view input, const ToolEnv& /*env*/) {
 
   const Rgb& rgb = color->rgb;
   const Hsl& hsl = color->hsl;
-  std::string output = colorLine("HEX", color->hex);
-  output += '\n';
-  output += colorLine("RGB", fmt::format("rgb({}, {}, {})", rgb.red, rgb.green, rgb.blue));
-  output += '\n';
-  output += colorLine("HSL", fmt::format("hsl({}, {}%, {}%)", text::numberToString(hsl.hue),
-                                         text::numberToString(hsl.saturation),
-                                         text::numberToString(hsl.lightness)));
+  LabelledLines lines(kColorLabelWidth);
+  lines.add("HEX", color->hex);
+  lines.add("RGB", fmt::format("rgb({}, {}, {})", rgb.red, rgb.green, rgb.blue));
+  lines.add("HSL",
+            fmt::format("hsl({}, {}%, {}%)", text::numberToString(hsl.hue),
+                        text::numberToString(hsl.saturation), text::numberToString(hsl.lightness)));
 
-  ToolResult result = ToolResult::ok(std::move(output));
+  ToolResult result = ToolResult::ok(lines.take());
   result.copyValue = SharedText(color->hex);
   result.meta.emplace_back("color", color->hex);
   return result;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
-#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -12,11 +11,11 @@
 #include "json/json_writer.h"
 #include "text/number_text.h"
 #include "text/trim.h"
-#include "text/utf16.h"
 #include "text/utf8.h"
 #include "tools/base64.h"
 #include "tools/date_calendar.h"
 #include "tools/date_format.h"
+#include "tools/labelled_lines.h"
 
 namespace quorvix::tools {
 
@@ -222,27 +221,6 @@ double fillClaims(JsonValue& payload, double nowSeconds) {
   return toNumber(*claims.find("exp"));
 }
 
-struct LabelledLine {
-  std::string_view label;  // empty for an empty line
-  std::string_view value;
-};
-
-// Each label padded to kLabelWidth, then its value. Sized once: the payload
-// may be a hundred megabytes.
-std::string labelledLines(std::initializer_list<LabelledLine> lines) {
-  std::size_t size = 0;
-  for (const LabelledLine& line : lines) size += kLabelWidth + line.value.size() + 1;
-  std::string out;
-  out.reserve(size);
-  for (const LabelledLine& line : lines) {
-    if (&line != lines.begin()) out += '\n';
-    if (line.label.empty()) continue;
-    out += text::padEnd(line.label, kLabelWidth);
-    out += line.value;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool jwtDetect(std::string_view input) {
@@ -320,11 +298,16 @@ ToolResult jwtGenExecute(std::string_view input, const ToolEnv& env) {
   // An `exp` of the payload's own that is no time is shown as JavaScript
   // shows such a date.
   const std::string expires = expMs ? formatIsoInstant(*expMs) : "Invalid Date";
-  ToolResult result = ToolResult::ok(labelledLines({{"Token", token},
-                                                    {"", ""},
-                                                    {"Header", kGeneratedHeader},
-                                                    {"Payload", json::writePretty(payload)},
-                                                    {"Expires", expires}}));
+  const std::string prettyPayload = json::writePretty(payload);
+  LabelledLines lines(kLabelWidth);
+  // Sized once: the payload may be a hundred megabytes.
+  lines.reserve(5, token.size() + kGeneratedHeader.size() + prettyPayload.size() + expires.size());
+  lines.add("Token", token);
+  lines.addLine("");
+  lines.add("Header", kGeneratedHeader);
+  lines.add("Payload", prettyPayload);
+  lines.add("Expires", expires);
+  ToolResult result = ToolResult::ok(lines.take());
   result.copyValue = SharedText(std::move(token));
   result.meta.emplace_back("alg", kGeneratedAlg);
   return result;

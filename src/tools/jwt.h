@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/clock.h"
+#include "platform/clock.h"
 #include "tools/tool.h"
 
 namespace quorvix::tools {

@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "text/utf16.h"
 #include "text/utf8.h"
+#include "tools/labelled_lines.h"
 
 namespace quorvix::tools {
 
@@ -56,19 +56,17 @@ std::expected<ToolResult, std::string> completePending(const ToolResult& result)
   // every lone surrogate replaced by U+FFFD.
   const std::string bytes = text::toWellFormed(*result.findMeta(kPendingInputKey));
 
-  std::string output;
+  LabelledLines lines(kLabelWidth);
   std::string copied;
   for (std::size_t i = 0; i < kDigestLines.size(); ++i) {
     const DigestLine& line = kDigestLines[i];
     std::optional<std::string> hex = hexDigest(line.algorithm(), bytes);
     if (!hex) return std::unexpected(std::string(line.label) + " digest could not be computed");
-    if (i > 0) output += '\n';
-    output += text::padEnd(line.label, kLabelWidth);
-    output += *hex;
+    lines.add(line.label, *hex);
     if (i == kCopiedLine) copied = std::move(*hex);
   }
 
-  ToolResult completed = ToolResult::ok(std::move(output));
+  ToolResult completed = ToolResult::ok(lines.take());
   completed.copyValue = SharedText(std::move(copied));
   return completed;
 }

@@ -11,6 +11,7 @@
 #include "tools/date_calendar.h"
 #include "tools/date_format.h"
 #include "tools/date_reader.h"
+#include "tools/labelled_lines.h"
 
 namespace quorvix::tools {
 
@@ -117,19 +118,19 @@ std::string relativeText(std::int64_t ms, std::int64_t nowMs) {
 
 // Six labelled lines; the milliseconds label is one space short of the
 // others' column on purpose.
-std::string epochReport(std::int64_t ms, const Clock& clock) {
-  std::string out;
-  out += text::padEnd("Seconds", 12) + wholeSeconds(ms) + "\n";
-  out += "Milliseconds " + decimal(ms) + "\n";
-  out += text::padEnd("ISO 8601", 12) + formatIsoInstant(ms) + "\n";
-  out += text::padEnd("UTC", 12) + formatImfFixdate(ms) + "\n";
-  out += text::padEnd("Local", 12) + formatLocalLong(ms) + "\n";
-  out += text::padEnd("Relative", 12) + relativeText(ms, clock.nowMs());
-  return out;
+std::string epochReport(std::int64_t ms, const platform::Clock& clock) {
+  LabelledLines lines(12);
+  lines.add("Seconds", wholeSeconds(ms));
+  lines.add("Milliseconds ", decimal(ms));
+  lines.add("ISO 8601", formatIsoInstant(ms));
+  lines.add("UTC", formatImfFixdate(ms));
+  lines.add("Local", formatLocalLong(ms));
+  lines.add("Relative", relativeText(ms, clock.nowMs()));
+  return lines.take();
 }
 
 ToolResult epochAnswer(std::int64_t ms, std::string copyValue, std::string_view detected,
-                       const Clock& clock) {
+                       const platform::Clock& clock) {
   ToolResult result = ToolResult::ok(epochReport(ms, clock));
   result.copyValue = SharedText(std::move(copyValue));
   result.meta.emplace_back("detected", std::string(detected));
@@ -258,12 +259,10 @@ ToolResult timezoneExecute(std::string_view input, const ToolEnv& env) {
     return ToolResult::fail("Invalid date. Try: \"now\", ISO date, or \"3pm PST\"");
   }
   ZoneShortFormatter formatter;
-  std::string out;
-  for (const TimeZoneRow& row : kTimeZoneRows) {
-    if (!out.empty()) out += '\n';
-    out += text::padEnd(row.label, 5) + formatter.format(*instant, row.zone);
-  }
-  ToolResult result = ToolResult::ok(std::move(out));
+  LabelledLines lines(5);
+  for (const TimeZoneRow& row : kTimeZoneRows)
+    lines.add(row.label, formatter.format(*instant, row.zone));
+  ToolResult result = ToolResult::ok(lines.take());
   result.copyValue = SharedText(formatIsoInstant(*instant));
   result.meta.emplace_back("input", text.empty() ? std::string("now") : std::string(text));
   return result;

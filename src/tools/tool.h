@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/random_source.h"
 #include "text/shared_text.h"
-#include "tools/clock.h"
 
 namespace quorvix::tools {
 
@@ -42,8 +43,8 @@ std::string_view categoryName(Category category);
 // What a tool may reach besides its input: the time and randomness, so that
 // tests can fix both.
 struct ToolEnv {
-  const Clock& clock;
-  RandomSource& random;
+  const platform::Clock& clock;
+  platform::RandomSource& random;
 };
 
 using ExecuteFn = ToolResult (*)(std::string_view input, const ToolEnv& env);

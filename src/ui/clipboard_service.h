@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "data/clipboard.h"
+#include "platform/clipboard.h"
 
 namespace quorvix::ui {
 
-class ClipboardService : public data::Clipboard {
+class ClipboardService : public platform::Clipboard {
  public:
   using WriteDone = std::function<void(bool written)>;
   // Writes plain text; `done` may run on any thread.

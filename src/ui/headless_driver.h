@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "data/disk_interface.h"
-#include "data/virtual_loop.h"
-#include "tools/clock.h"
+#include "platform/random_source.h"
+#include "platform/virtual_loop.h"
 #include "ui/launcher_host.h"
 #include "ui/page_session.h"
 #include "ui/scripted_platform.h"
@@ -40,14 +40,14 @@ class HeadlessDriver {
   Launcher& launcher() { return host_->launcher(); }
   RecordingWindow& window() { return window_; }
   ScriptedClipboard& clipboard() { return clipboard_; }
-  data::VirtualLoop& loop() { return loop_; }
+  platform::VirtualLoop& loop() { return loop_; }
 
  private:
   std::string snapshot();
 
-  data::VirtualLoop loop_;
+  platform::VirtualLoop loop_;
   VirtualClock clock_;
-  tools::SystemRandom random_;
+  platform::SystemRandom random_;
   ScriptedClipboard clipboard_;
   RecordingWindow window_;
   ScriptedDeepLinks deepLinks_;

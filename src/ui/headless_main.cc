@@ -9,7 +9,7 @@
 
 #include "data/data_file_path.h"
 #include "data/real_disk.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
 #include "ui/autostart_entry.h"
 #include "ui/headless_driver.h"
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   {
     const auto autostart = quorvix::ui::autostartEntryPath(quorvix::data::processEnvironment);
     quorvix::ui::HeadlessDriver driver(std::make_shared<quorvix::data::RealDisk>(), *path,
-                                       quorvix::tools::SystemClock().nowMs(),
+                                       quorvix::platform::SystemClock().nowMs(),
                                        autostart.value_or(std::string()));
     std::ios::sync_with_stdio(false);
     std::string line;

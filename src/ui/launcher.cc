@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "data/alias_store.h"
 #include "data/favorites.h"
@@ -10,6 +11,7 @@
 #include "engine/alias_commands.h"
 #include "engine/aliases.h"
 #include "engine/chain.h"
+#include "engine/line_interpreter.h"
 #include "engine/pipe_targets.h"
 #include "engine/slash_command.h"
 #include "engine/tool_registry.h"
@@ -245,27 +247,24 @@ void Launcher::readClipboard(std::function<void(std::string)> then) {
 
 void Launcher::runCommand(std::string text) {
   clearExplanation();
-  if (text.starts_with('/')) {
-    if (auto slash = engine::parseSlashCommand(text)) {
-      if (slash->id == engine::kAliasCommandId) {
-        runAliasCommand(std::move(slash->arg));
-        changed();
-        return;
-      }
-      if (slash->id == engine::kAliasesCommandId) {
-        runAliasList();
-        changed();
-        return;
-      }
-      if (engine::getTool(slash->id) != nullptr) {
-        runSlashTool(std::move(text), std::move(slash->id), std::move(slash->arg));
-        changed();
-        return;
-      }
-    }
+  auto meaning = engine::interpretLine(text);
+  if (auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
+    runAliasCommand(std::move(alias->definition));
+    changed();
+    return;
   }
-  if (engine::isChain(text)) {
-    auto chain = engine::runChain(services_.engine, text);
+  if (std::holds_alternative<engine::ListAliases>(meaning)) {
+    runAliasList();
+    changed();
+    return;
+  }
+  if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
+    runSlashTool(std::move(text), std::move(*slash));
+    changed();
+    return;
+  }
+  if (const auto* steps = std::get_if<engine::ChainLine>(&meaning)) {
+    auto chain = engine::runChainSteps(services_.engine, steps->steps);
     if (chain) {
       finishRun(std::move(chain->finalResult),
                 [this, steps = std::move(chain->steps)](const tools::ToolResult& result) mutable {
@@ -295,11 +294,8 @@ void Launcher::runCommand(std::string text) {
   changed();
 }
 
-void Launcher::runSlashTool(std::string text, std::string toolId, std::string arg) {
-  auto execute = [this, text = std::move(text), toolId](std::string input) {
-    // The same stand-ins as the quick runs, for the two tools that need one.
-    if (input.empty() && toolId == "epoch") input = "now";
-    if (input.empty() && toolId == "uuid") input = "1";
+void Launcher::runSlashTool(std::string text, engine::SlashTool slash) {
+  auto execute = [this, text = std::move(text), toolId = slash.toolId](std::string input) {
     finishRun(services_.engine.runTool(toolId, input),
               [this, text, toolId](const tools::ToolResult& result) {
                 showResult(result);
@@ -313,15 +309,19 @@ void Launcher::runSlashTool(std::string text, std::string toolId, std::string ar
               });
     changed();
   };
-  if (!arg.empty()) {
-    execute(std::move(arg));
+  if (slash.argumentTyped) {
+    execute(std::move(slash.input));
   } else {
-    readClipboard(std::move(execute));
+    // The clipboard's text stands in for the argument; the tool's default
+    // input when it holds none.
+    readClipboard([execute = std::move(execute),
+                   fallback = std::move(slash.input)](std::string clipboard) mutable {
+      execute(clipboard.empty() ? std::move(fallback) : std::move(clipboard));
+    });
   }
 }
 
-void Launcher::runAliasCommand(std::string arg) {
-  auto definition = engine::parseAliasDefinition(arg);
+void Launcher::runAliasCommand(std::optional<engine::AliasDefinition> definition) {
   if (!definition) {
     showResult(engine::aliasUsageResult());
     state_.chainSteps.clear();
@@ -352,11 +352,7 @@ void Launcher::quickRun(std::string_view toolId) {
   const auto* tool = engine::getTool(toolId);
   if (tool == nullptr) return;
   readClipboard([this, id = std::string(tool->id)](std::string text) {
-    if (text.empty()) {
-      for (const auto& quick : kQuickRunTools) {
-        if (quick.toolId == id) text = quick.emptyInput;
-      }
-    }
+    if (text.empty()) text = engine::defaultInput(id);
     std::string command = id + " " + text;
     setInputByLauncher(std::string(text::trim(command)));
     finishRun(services_.engine.runTool(id, text),

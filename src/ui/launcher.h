@@ -16,8 +16,9 @@
 
 #include "data/clipboard_watcher.h"
 #include "data/data_file.h"
-#include "data/loop.h"
 #include "engine/command_engine.h"
+#include "engine/line_interpreter.h"
+#include "platform/loop.h"
 #include "tools/tool.h"
 #include "ui/autostart_entry.h"
 #include "ui/clipboard_service.h"
@@ -30,7 +31,7 @@ namespace quorvix::ui {
 
 // What the launcher reaches. All of it must outlive the launcher.
 struct LauncherServices {
-  data::Loop& loop;
+  platform::Loop& loop;
   engine::CommandEngine& engine;  // its ToolEnv stamps history and names aliases
   data::DataFile& dataFile;
   ClipboardService& clipboard;
@@ -108,7 +109,7 @@ class Launcher {
   void clickFavorite(std::string_view toolId);
   void clickClipboardItem(std::size_t row);
   WindowOps& window() { return services_.window; }
-  data::Loop& loop() { return services_.loop; }
+  platform::Loop& loop() { return services_.loop; }
 
  private:
   struct Alive;
@@ -126,8 +127,8 @@ class Launcher {
   void finishRun(tools::ToolResult result, std::function<void(const tools::ToolResult&)> then);
   void recordHistory(std::string command, std::string toolId, const tools::ToolResult& result);
   void readClipboard(std::function<void(std::string)> then);
-  void runSlashTool(std::string text, std::string toolId, std::string arg);
-  void runAliasCommand(std::string arg);
+  void runSlashTool(std::string text, engine::SlashTool slash);
+  void runAliasCommand(std::optional<engine::AliasDefinition> definition);
   void runAliasList();
   void changed();
   // Runs `task` on the loop unless the launcher is gone by then.
@@ -154,8 +155,8 @@ class Launcher {
   std::uint64_t autoRunSeen_ = 0;  // the change the auto-run rule last followed
   std::uint64_t focusRequests_ = 0;
   std::uint64_t copyCount_ = 0;
-  std::optional<data::Loop::TimerId> autoRunTimer_;
-  std::optional<data::Loop::TimerId> typingTimer_;
+  std::optional<platform::Loop::TimerId> autoRunTimer_;
+  std::optional<platform::Loop::TimerId> typingTimer_;
   std::function<void()> onChange_;
   std::shared_ptr<Alive> alive_;
 };

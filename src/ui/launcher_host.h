@@ -10,9 +10,10 @@
 #include "data/clipboard_watcher.h"
 #include "data/data_file.h"
 #include "data/disk_interface.h"
-#include "data/loop.h"
 #include "engine/command_engine.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
+#include "platform/loop.h"
+#include "platform/random_source.h"
 #include "ui/autostart_entry.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
@@ -22,12 +23,12 @@
 namespace quorvix::ui {
 
 struct HostPlatform {
-  data::Loop& loop;
+  platform::Loop& loop;
   ClipboardService& clipboard;
   WindowOps& window;
   DeepLinkSource& deepLinks;
-  const tools::Clock& clock;
-  tools::RandomSource& random;
+  const platform::Clock& clock;
+  platform::RandomSource& random;
 };
 
 class LauncherHost {

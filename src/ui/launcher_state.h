@@ -33,23 +33,24 @@ inline constexpr int kMinInputHeight = 44;
 inline constexpr int kMaxInputHeight = 160;
 inline constexpr std::string_view kChainRowId = "__chain";
 
+// A quick run takes the clipboard's text, or the tool's default input
+// (engine::defaultInput) when it holds none.
 struct QuickRunTool {
   std::string_view toolId;
   std::string_view caption;
-  std::string_view emptyInput;  // used when the clipboard holds no text
 };
 
 // Cmd+1 to Cmd+9 and the quick-tool buttons, in position order.
 inline constexpr std::array<QuickRunTool, 9> kQuickRunTools{{
-    {"epoch", "Epoch", "now"},
-    {"jwt", "JWT", ""},
-    {"json", "JSON", ""},
-    {"base64", "Base64", ""},
-    {"url", "URL", ""},
-    {"uuid", "UUID", "1"},
-    {"hash", "Hash", ""},
-    {"color", "Color", ""},
-    {"timezone", "Timezone", ""},
+    {"epoch", "Epoch"},
+    {"jwt", "JWT"},
+    {"json", "JSON"},
+    {"base64", "Base64"},
+    {"url", "URL"},
+    {"uuid", "UUID"},
+    {"hash", "Hash"},
+    {"color", "Color"},
+    {"timezone", "Timezone"},
 }};
 
 struct LauncherState {

@@ -203,7 +203,7 @@ struct PageSession::Body {
 // worker that finishes later finds no loop to post to and no session.
 struct PageSession::WorkerLink {
   std::mutex mutex;
-  data::Loop* loop = nullptr;
+  platform::Loop* loop = nullptr;
   PageSession* session = nullptr;
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/virtual_loop.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
+#include "platform/virtual_loop.h"
 #include "ui/clipboard_service.h"
 #include "ui/deep_link_source.h"
 #include "ui/window_ops.h"
@@ -60,13 +60,14 @@ class ScriptedDeepLinks final : public DeepLinkSource {
 };
 
 // The instant `startMs` plus the virtual time the loop has run.
-class VirtualClock final : public tools::Clock {
+class VirtualClock final : public platform::Clock {
  public:
-  VirtualClock(const data::VirtualLoop& loop, std::int64_t startMs) : loop_(loop), startMs_(startMs) {}
+  VirtualClock(const platform::VirtualLoop& loop, std::int64_t startMs)
+      : loop_(loop), startMs_(startMs) {}
   std::int64_t nowMs() const override { return startMs_ + loop_.now().count(); }
 
  private:
-  const data::VirtualLoop& loop_;
+  const platform::VirtualLoop& loop_;
   std::int64_t startMs_;
 };
 

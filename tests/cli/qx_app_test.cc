@@ -38,7 +38,7 @@ struct Outcome {
 };
 
 // Random bytes 0, 1, 2, ... so that stored ids are known.
-class CountingRandom final : public tools::RandomSource {
+class CountingRandom final : public platform::RandomSource {
  public:
   void fill(std::span<std::byte> out) override {
     for (std::byte& b : out) b = static_cast<std::byte>(next_++);
@@ -57,7 +57,7 @@ Outcome runWith(std::vector<std::string_view> args, std::string input = "", bool
   FakeStreams io;
   io.input = std::move(input);
   io.terminal = terminal;
-  const tools::FixedClock clock(1700000000000);
+  const platform::FixedClock clock(1700000000000);
   CountingRandom random;
   const QxData data{home + "/ai.quorvix.mac/quorvix.json", std::make_shared<data::RealDisk>()};
   const int status = runQx(args, io, {clock, random}, data);
@@ -289,7 +289,7 @@ TEST(Qx, AliasThatCannotBeStoredFails) {
   EXPECT_TRUE(outcome.err.starts_with("Could not save the alias: ")) << outcome.err;
 
   FakeStreams io;
-  const tools::FixedClock clock(0);
+  const platform::FixedClock clock(0);
   CountingRandom random;
   const std::vector<std::string_view> args = {"/alias jd = json"};
   const QxData noHome{std::unexpected(std::string("HOME is not set")), nullptr};

@@ -14,7 +14,7 @@ using Saved = std::expected<std::vector<engine::Alias>, std::string>;
 class AliasStoreTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeDisk> disk_ = std::make_shared<FakeDisk>();
-  tools::FixedClock clock_{1700000000000};
+  platform::FixedClock clock_{1700000000000};
   CountingRandom random_;
 
   Saved save(DataFile& file, std::string name, std::string command) {

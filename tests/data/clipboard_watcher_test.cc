@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "data/completion.h"
-#include "data/virtual_loop.h"
+#include "platform/virtual_loop.h"
 #include "text/utf16.h"
 
 namespace quorvix::data {
@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view kToken = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln";
 
-class FakeClipboard final : public Clipboard {
+class FakeClipboard final : public platform::Clipboard {
  public:
   std::optional<std::string> text;
   int reads = 0;
@@ -33,9 +33,9 @@ class FakeClipboard final : public Clipboard {
 
 class ClipboardWatcherTest : public ::testing::Test {
  protected:
-  VirtualLoop loop_;
+  platform::VirtualLoop loop_;
   FakeClipboard clipboard_;
-  tools::FixedClock clock_{1700000000000};
+  platform::FixedClock clock_{1700000000000};
   CountingRandom random_;
   ClipboardWatcher watcher_{loop_, clipboard_, {clock_, random_}};
 

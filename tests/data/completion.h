@@ -9,7 +9,8 @@
 #include <string>
 
 #include "data/data_file.h"
-#include "tools/clock.h"
+#include "platform/clock.h"
+#include "platform/random_source.h"
 
 namespace quorvix::data {
 
@@ -23,14 +24,14 @@ Value waitFor(const std::function<void(std::function<void(Value)>)>& start) {
 }
 
 inline std::unique_ptr<DataFile> openLoaded(std::shared_ptr<DiskInterface> disk, std::string path,
-                                            const tools::Clock& clock) {
+                                            const platform::Clock& clock) {
   auto file = std::make_unique<DataFile>(std::move(disk), std::move(path), clock);
   waitFor<bool>([&](std::function<void(bool)> done) { file->whenLoaded([done] { done(true); }); });
   return file;
 }
 
 // Random bytes 0, 1, 2, ... so that each id differs from the last.
-class CountingRandom final : public tools::RandomSource {
+class CountingRandom final : public platform::RandomSource {
  public:
   void fill(std::span<std::byte> out) override {
     for (std::byte& b : out) b = static_cast<std::byte>(next_++);

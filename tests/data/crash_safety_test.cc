@@ -36,7 +36,7 @@ constexpr int kWindow = 50;
 // Child `child` says it has started (0), then writes its key again and again
 // and reports each value whose save completed. It never returns.
 [[noreturn]] void writeUntilKilled(const std::string& path, int child, int report) {
-  const tools::SystemClock clock;
+  const platform::SystemClock clock;
   DataFile file(std::make_shared<RealDisk>(), path, clock);
   const std::string key = "child" + std::to_string(child);
   for (int value = 0; value <= kMaxWritesPerChild; ++value) {
@@ -172,8 +172,8 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
 // Records runs whose command and output are too large for the data file,
 // each tagged with the child and its count, and reports each recorded one.
 [[noreturn]] void recordUntilKilled(const std::string& path, int child, int report) {
-  const tools::SystemClock clock;
-  tools::SystemRandom random;
+  const platform::SystemClock clock;
+  platform::SystemRandom random;
   const tools::ToolEnv env{clock, random};
   DataFile file(std::make_shared<RealDisk>(), path, clock);
   for (int value = 0; value <= kMaxWritesPerChild; ++value) {

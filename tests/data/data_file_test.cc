@@ -50,7 +50,7 @@ KeyUpdate append(json::JsonValue value) {
 class DataFileTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeDisk> disk_ = std::make_shared<FakeDisk>();
-  tools::FixedClock clock_{1700000000000};
+  platform::FixedClock clock_{1700000000000};
 
   std::unique_ptr<DataFile> open() { return openLoaded(disk_, kPath, clock_); }
 

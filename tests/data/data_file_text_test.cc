@@ -72,7 +72,9 @@ TEST(DataFileText, ReadsTopLevelObjectsOnly) {
     SCOPED_TRACE(c.text);
     const auto members = readDataFileText(c.text);
     ASSERT_EQ(members.has_value(), c.ok);
-    if (c.ok) EXPECT_EQ(members->size(), c.members);
+    if (c.ok) {
+      EXPECT_EQ(members->size(), c.members);
+    }
   }
   const auto repeated = readDataFileText(R"({"a": 1, "a": 3})");
   ASSERT_TRUE(repeated);

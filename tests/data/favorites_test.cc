@@ -14,7 +14,7 @@ using Toggled = std::expected<bool, std::string>;
 class FavoritesTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeDisk> disk_ = std::make_shared<FakeDisk>();
-  tools::FixedClock clock_{1700000000000};
+  platform::FixedClock clock_{1700000000000};
 
   Toggled toggle(DataFile& file, std::string id) {
     return waitFor<Toggled>(

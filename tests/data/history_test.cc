@@ -7,8 +7,8 @@
 #include <set>
 
 #include "data/completion.h"
-#include "data/history_payloads.h"
 #include "data/fake_disk.h"
+#include "data/history_payloads.h"
 
 namespace quorvix::data {
 namespace {
@@ -18,7 +18,7 @@ const std::string kPath = "/data/ai.quorvix.mac/quorvix.json";
 class HistoryTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeDisk> disk_ = std::make_shared<FakeDisk>();
-  tools::FixedClock clock_{1700000000000};
+  platform::FixedClock clock_{1700000000000};
   CountingRandom random_;
   tools::ToolEnv env_{clock_, random_};
 

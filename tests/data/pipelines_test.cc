@@ -12,7 +12,7 @@ const std::string kPath = "/data/ai.quorvix.mac/quorvix.json";
 
 TEST(Pipelines, SavedPipelinesAreAppendedWithTheirOwnIdsAndTimes) {
   auto disk = std::make_shared<FakeDisk>();
-  tools::FixedClock clock(1700000000000);
+  platform::FixedClock clock(1700000000000);
   CountingRandom random;
   const tools::ToolEnv env{clock, random};
   auto file = openLoaded(disk, kPath, clock);
@@ -39,7 +39,7 @@ TEST(Pipelines, SavedPipelinesAreAppendedWithTheirOwnIdsAndTimes) {
 
 TEST(Pipelines, RecordsThatAreNoPipelinesAreSkipped) {
   auto disk = std::make_shared<FakeDisk>();
-  tools::FixedClock clock(0);
+  platform::FixedClock clock(0);
   disk->setFile(kPath, R"({"pipelines": [{"id":"a","name":"n","toolIds":["jwt",1],"createdAt":1},
                           {"id":"b","name":"n","toolIds":[],"createdAt":2}, "x"]})");
   auto file = openLoaded(disk, kPath, clock);

@@ -27,7 +27,7 @@ TEST(RealDisk, DataFileCreatesAPrivateFolderAndFile) {
   const TempDir home;
   const std::string folder = home.file("share/ai.quorvix.mac");
   const std::string path = folder + "/quorvix.json";
-  tools::FixedClock clock(0);
+  platform::FixedClock clock(0);
   {
     DataFile file(std::make_shared<RealDisk>(), path, clock);
     ASSERT_TRUE(waitFor<DataResult>(

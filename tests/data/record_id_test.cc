@@ -9,7 +9,7 @@ namespace quorvix::data {
 namespace {
 
 // Hands out the same byte for every position.
-class ConstantRandom final : public tools::RandomSource {
+class ConstantRandom final : public platform::RandomSource {
  public:
   explicit ConstantRandom(std::byte value) : value_(value) {}
   void fill(std::span<std::byte> out) override { std::fill(out.begin(), out.end(), value_); }
@@ -36,7 +36,7 @@ TEST(RecordId, VersionAndVariantBitsOverRandomBytes) {
 }
 
 TEST(RecordId, SystemRandomIdsAreCanonicalAndDistinct) {
-  tools::SystemRandom random;
+  platform::SystemRandom random;
   const std::regex canonical("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {

@@ -54,8 +54,8 @@ TEST(Aliases, StoredAliasesOverrideBuiltinsAndLaterOnesEarlierOnes) {
 }
 
 TEST(Aliases, BuiltinAliasesResolveOnceTheMapIsLoaded) {
-  const tools::FixedClock clock(1700000000000);
-  tools::SystemRandom random;
+  const platform::FixedClock clock(1700000000000);
+  platform::SystemRandom random;
   CommandEngine engine({clock, random});
   struct Case {
     std::string line;

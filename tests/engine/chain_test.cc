@@ -13,8 +13,8 @@ constexpr std::string_view kToken = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln";
 
 class ChainTest : public ::testing::Test {
  protected:
-  tools::FixedClock clock_{1700000000000};
-  tools::SystemRandom random_;
+  platform::FixedClock clock_{1700000000000};
+  platform::SystemRandom random_;
   CommandEngine engine_{{clock_, random_}};
 
   ChainRun run(std::string_view line) {
@@ -61,16 +61,25 @@ TEST_F(ChainTest, StepsAreTrimmedPiecesBetweenSeparators) {
   struct Case {
     std::string line;
     std::vector<std::string_view> steps;
+    std::vector<LineSpan> data = {};
   };
   const Case cases[] = {
       {"jwt  x > json", {"jwt  x", "json"}},
       {" a\u00a0>\n>\tb | c ", {"a", "b", "c"}},
       {"x ||| y", {"x", "y"}},
       {"> >", {}},
+      // Separators inside data stay in their step.
+      {"json <a>b</a> | url", {"json <a>b</a>", "url"}, {{5, 8}}},
+      {"json {\"k\":\"a>b\"}", {"json {\"k\":\"a>b\"}"}, {{5, 13}}},
+      {"x>y > x>y", {"x>y", "x>y"}, {{0, 3}, {6, 3}}},
+      {"> | | b", {"> |", "b"}, {{0, 3}}},
+      {"> | b", {"> | b"}, {{0, 3}}},
+      {"a | ", {"a |"}, {{0, 4}}},  // data that ends the line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(splitChain(c.line), c.steps);
+    EXPECT_EQ(splitChain(c.line, c.data), c.steps);
+    EXPECT_EQ(isChain(c.line, c.data), c.steps.size() >= 2);
   }
 }
 

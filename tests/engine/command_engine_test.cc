@@ -10,8 +10,8 @@ namespace {
 
 class CommandEngineTest : public ::testing::Test {
  protected:
-  tools::FixedClock clock_{1700000000000};
-  tools::SystemRandom random_;
+  platform::FixedClock clock_{1700000000000};
+  platform::SystemRandom random_;
   CommandEngine engine_{{clock_, random_}};
 
   std::string parsed(std::string_view line) const {

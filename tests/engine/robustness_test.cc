@@ -18,8 +18,8 @@ namespace {
 
 class Robustness : public ::testing::Test {
  protected:
-  tools::FixedClock clock_{1700000000000};
-  tools::SystemRandom random_;
+  platform::FixedClock clock_{1700000000000};
+  platform::SystemRandom random_;
   CommandEngine engine_{{clock_, random_}};
 
   void runEverywhere(std::string_view input) {
@@ -27,7 +27,9 @@ class Robustness : public ::testing::Test {
       SCOPED_TRACE(tool.id);
       const auto result = tool.execute(input, engine_.env());
       EXPECT_EQ(result.success, result.error.empty());
-      if (!result.success) EXPECT_TRUE(result.output.empty());
+      if (!result.success) {
+        EXPECT_TRUE(result.output.empty());
+      }
       if (tool.detect != nullptr) tool.detect(input);
       if (tool.explain != nullptr) tool.explain(input, engine_.env());
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/virtual_loop.h"
+#include "platform/virtual_loop.h"
 
 namespace quorvix::shell {
 namespace {
@@ -32,7 +32,7 @@ struct Fixture {
     clipboard.writeText(std::move(text), [this](bool ok) { written = ok; });
   }
 
-  data::VirtualLoop loop;
+  platform::VirtualLoop loop;
   BrowserClipboard clipboard{loop};
   std::optional<PageId> page = 7;
   std::vector<std::string> sent;
@@ -218,7 +218,7 @@ TEST(BrowserClipboard, ACompletionMayStartTheNextRequest) {
 }
 
 TEST(BrowserClipboard, DestroyingItDropsOpenRequestsAndTheirTimers) {
-  data::VirtualLoop loop;
+  platform::VirtualLoop loop;
   bool completed = false;
   {
     BrowserClipboard clipboard(loop);

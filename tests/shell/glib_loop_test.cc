@@ -29,7 +29,7 @@ struct Bounded {
     loop.cancelTimer(guard);
   }
   GLibLoop& loop;
-  data::Loop::TimerId guard;
+  platform::Loop::TimerId guard;
   bool timedOut = false;
 };
 
@@ -130,7 +130,7 @@ TEST(GLibLoop, OneShotTimerIsOverWhenItsTaskRuns) {
   GLibLoop loop;
   Bounded bounded(loop);
   int runs = 0;
-  data::Loop::TimerId self = 0;
+  platform::Loop::TimerId self = 0;
   self = loop.startTimer(milliseconds(5), [&] {
     ++runs;
     loop.cancelTimer(self);  // cancelling itself: ignored, nothing breaks
@@ -148,7 +148,7 @@ TEST(GLibLoop, RepeatingTimerRunsUntilCancelledEvenFromItsOwnTask) {
   GLibLoop loop;
   Bounded bounded(loop);
   int ticks = 0;
-  data::Loop::TimerId repeating = 0;
+  platform::Loop::TimerId repeating = 0;
   repeating = loop.startRepeatingTimer(milliseconds(5), [&] {
     if (++ticks == 4) loop.cancelTimer(repeating);
   });
@@ -166,7 +166,7 @@ TEST(GLibLoop, AThrowingTaskDoesNotStopTheLoop) {
   loop.post([&] { log += "post "; });
   loop.startTimer(milliseconds(1), [] { throw 42; });
   int ticks = 0;
-  data::Loop::TimerId repeating = 0;
+  platform::Loop::TimerId repeating = 0;
   repeating = loop.startRepeatingTimer(milliseconds(2), [&] {
     if (++ticks == 3) {
       loop.cancelTimer(repeating);

@@ -64,7 +64,7 @@ TEST(PageDoor, NamesItsAddressAndPolicy) {
   }
 }
 
-class CountingRandom final : public tools::RandomSource {
+class CountingRandom final : public platform::RandomSource {
  public:
   void fill(std::span<std::byte> out) override {
     for (std::byte& b : out) b = static_cast<std::byte>(next_++ * 17);
@@ -78,7 +78,7 @@ TEST(PageDoor, TokensAre128RandomBitsInHex) {
   CountingRandom counting;
   EXPECT_EQ(newDoorToken(counting), "00112233445566778899aabbccddeeff");
 
-  tools::SystemRandom random;
+  platform::SystemRandom random;
   std::set<std::string> seen;
   for (int i = 0; i < 20; ++i) {
     const std::string token = newDoorToken(random);

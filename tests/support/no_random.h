@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <span>
 
-#include "tools/clock.h"
+#include "platform/random_source.h"
 
 namespace quorvix::tools {
 
-class NoRandom final : public RandomSource {
+class NoRandom final : public platform::RandomSource {
  public:
   void fill(std::span<std::byte> out) override {
     for (auto& b : out) b = std::byte{0};

@@ -54,7 +54,7 @@ class ConvertersTest : public ::testing::Test {
     }
   }
 
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };

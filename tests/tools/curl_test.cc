@@ -13,7 +13,7 @@ namespace {
 
 class CurlTest : public ::testing::Test {
  protected:
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };

@@ -7,13 +7,14 @@
 
 #include "support/no_random.h"
 #include "tools/base64.h"
+#include "tools/url_parse_tool.h"
 
 namespace quorvix::tools {
 namespace {
 
 class EncodersTest : public ::testing::Test {
  protected:
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };
@@ -220,42 +221,6 @@ TEST_F(EncodersTest, HtmlEscapeChoosesItsDirection) {
     const ToolResult result = htmlEscapeExecute(c.input, env_);
     expectAnswer(result, c.output);
     EXPECT_EQ(actionOf(result), c.action);
-  }
-}
-
-TEST(UrlParseDetect, Cases) {
-  struct Case {
-    std::string text;
-    bool expected;
-  };
-  const Case kCases[] = {
-      {"https://example.com", true},
-      {"http://a.b", true},
-      {"  https://example.com/path?q=1  \n", true},
-      {"https://example.com\nsecond line", true},
-      {"http://a..", true},
-      {"http://..x", true},
-      {"http://a.b c", true},
-      {"http://localhost:3000", false},
-      {"https://.com", false},
-      {"https://a.", false},
-      {"https://example\n.com", false},
-      {"https://example.\ncom", false},
-      {"https://example\r.com", false},
-      {"https://example\xE2\x80\xA8.com", false},
-      {"https://example.\xE2\x80\xA9"
-       "com",
-       false},
-      {"https://\xC3\xA9.x", true},
-      {"HTTPS://example.com", false},
-      {"ftp://example.com", false},
-      {"https:/example.com", false},
-      {"see https://example.com", false},
-      {"", false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(urlParseDetect(c.text), c.expected);
   }
 }
 

@@ -17,7 +17,7 @@ namespace quorvix::tools {
 namespace {
 
 // Every byte the same value.
-class ConstantRandom final : public RandomSource {
+class ConstantRandom final : public platform::RandomSource {
  public:
   explicit ConstantRandom(std::byte value) : value_(value) {}
   void fill(std::span<std::byte> out) override {
@@ -29,7 +29,7 @@ class ConstantRandom final : public RandomSource {
 };
 
 // 0, 1, 2, ... so that every byte's place in the UUID shows.
-class CountingRandom final : public RandomSource {
+class CountingRandom final : public platform::RandomSource {
  public:
   void fill(std::span<std::byte> out) override {
     for (auto& b : out) b = static_cast<std::byte>(next_++);
@@ -45,8 +45,8 @@ class GeneratorsTest : public ::testing::Test {
     return execute(input, ToolEnv{clock_, random_});
   }
 
-  FixedClock clock_{0};
-  SystemRandom random_;
+  platform::FixedClock clock_{0};
+  platform::SystemRandom random_;
 };
 
 std::vector<std::string> linesOf(std::string_view text) {
@@ -106,7 +106,7 @@ TEST_F(GeneratorsTest, UuidCountComesFromTheStartOfTheInput) {
 TEST_F(GeneratorsTest, UuidsAreVersionFourInCanonicalForm) {
   struct Case {
     std::string name;
-    std::function<std::unique_ptr<RandomSource>()> source;
+    std::function<std::unique_ptr<platform::RandomSource>()> source;
     std::string uuid;
   };
   const Case kCases[] = {

@@ -17,7 +17,7 @@ class JsonToolsTest : public ::testing::Test {
   ToolResult json(std::string_view input) { return jsonExecute(input, env_); }
   ToolResult diff(std::string_view input) { return jsonDiffExecute(input, env_); }
 
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };

@@ -18,7 +18,7 @@ constexpr std::string_view kHs256Header = R"({"alg":"HS256","typ":"JWT"})";
 
 class JwtTest : public ::testing::Test {
  protected:
-  FixedClock clock_{kNowMs};
+  platform::FixedClock clock_{kNowMs};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };

@@ -15,8 +15,8 @@ class MarkdownTest : public ::testing::Test {
  protected:
   ToolResult run(std::string_view input) { return markdownExecute(input, env_); }
 
-  FixedClock clock_{0};
-  class NoRandom final : public RandomSource {
+  platform::FixedClock clock_{0};
+  class NoRandom final : public platform::RandomSource {
    public:
     void fill(std::span<std::byte>) override {}
   } random_;

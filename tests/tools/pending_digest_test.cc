@@ -140,8 +140,8 @@ TEST(PendingDigestTest, OtherResultsPassThroughUnchanged) {
 // The hash tool's own placeholder completes to the digests of its trimmed
 // input, all of it.
 TEST(PendingDigestTest, CompletesTheHashToolsResult) {
-  FixedClock clock{0};
-  SystemRandom random;
+  platform::FixedClock clock{0};
+  platform::SystemRandom random;
   const ToolEnv env{clock, random};
   const std::string sixty(60, 'x');
   struct Case {

@@ -51,8 +51,8 @@ TEST(SqlFormatterTest, BreaksAtKeywords) {
 }
 
 TEST(SqlFormatterTest, ResultCopiesTheOutput) {
-  FixedClock clock(0);
-  class NoRandom final : public RandomSource {
+  platform::FixedClock clock(0);
+  class NoRandom final : public platform::RandomSource {
    public:
     void fill(std::span<std::byte>) override {}
   } random;

@@ -15,7 +15,7 @@ namespace {
 
 class TextToolsTest : public ::testing::Test {
  protected:
-  FixedClock clock_{0};
+  platform::FixedClock clock_{0};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };
@@ -106,7 +106,7 @@ TEST_F(TextToolsTest, RegexStopsCatastrophicBacktracking) {
 }
 
 // A clock that moves on by a tenth of a second each time it is read.
-class TickingClock final : public Clock {
+class TickingClock final : public platform::Clock {
  public:
   std::int64_t nowMs() const override { return now_ += 100; }
 

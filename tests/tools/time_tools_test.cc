@@ -22,7 +22,7 @@ constexpr std::string_view kTimezoneHint = "Invalid date. Try: \"now\", ISO date
 class TimeToolsTest : public ::testing::Test {
  protected:
   LocalZoneGuard zone_{"Europe/Paris"};
-  FixedClock clock_{kNow};
+  platform::FixedClock clock_{kNow};
   NoRandom random_;
   ToolEnv env_{clock_, random_};
 };

@@ -19,7 +19,7 @@ namespace {
 using Rows = std::vector<TableRow>;
 
 TEST(KeyValueTableTest, RealToolOutputs) {
-  tools::FixedClock clock(0);
+  platform::FixedClock clock(0);
   tools::NoRandom random;
   const tools::ToolEnv env{clock, random};
 

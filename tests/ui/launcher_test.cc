@@ -575,9 +575,9 @@ TEST_F(LauncherTest, RefusedEventsChangeNothing) {
 // the use after free it guards against.
 TEST(LauncherLifetime, SavesInFlightAtQuitNeverReachTheLauncher) {
   auto disk = std::make_shared<data::FakeDisk>();
-  data::VirtualLoop loop;
+  platform::VirtualLoop loop;
   VirtualClock clock(loop, kStart);
-  tools::SystemRandom random;
+  platform::SystemRandom random;
   ScriptedClipboard clipboard;
   RecordingWindow window;
   ScriptedDeepLinks deepLinks;

@@ -15,7 +15,7 @@ namespace quorvix::ui {
 namespace {
 
 std::string markdown(std::string_view input) {
-  tools::FixedClock clock(0);
+  platform::FixedClock clock(0);
   tools::NoRandom random;
   const tools::ToolResult result = tools::markdownExecute(input, {clock, random});
   EXPECT_TRUE(result.success);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvix::data {
+namespace quorvix::platform {
 
 // The system clipboard's plain text.
 class Clipboard {
@@ -17,4 +17,4 @@ class Clipboard {
   virtual void readText(ReadDone done) = 0;
 };
 
-}  // namespace quorvix::data
+}  // namespace quorvix::platform

@@ -1,13 +1,10 @@
 #pragma once
 
-// Time and randomness reach the tools only through these, so that tests can
-// fix them.
+// Time reaches the core only through a Clock, so that tests can fix it.
 
-#include <cstddef>
 #include <cstdint>
-#include <span>
 
-namespace quorvix::tools {
+namespace quorvix::platform {
 
 class Clock {
  public:
@@ -16,23 +13,12 @@ class Clock {
   virtual std::int64_t nowMs() const = 0;
 };
 
-class RandomSource {
- public:
-  virtual ~RandomSource() = default;
-  virtual void fill(std::span<std::byte> out) = 0;
-};
-
 class SystemClock final : public Clock {
  public:
   std::int64_t nowMs() const override;
 };
 
-// The operating system's random source (getrandom).
-class SystemRandom final : public RandomSource {
- public:
-  void fill(std::span<std::byte> out) override;
-};
-
+// A clock for tests: it stands still until it is set.
 class FixedClock final : public Clock {
  public:
   explicit FixedClock(std::int64_t ms) : ms_(ms) {}
@@ -43,4 +29,4 @@ class FixedClock final : public Clock {
   std::int64_t ms_;
 };
 
-}  // namespace quorvix::tools
+}  // namespace quorvix::platform

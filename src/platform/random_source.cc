@@ -1,16 +1,10 @@
-#include "tools/clock.h"
+#include "platform/random_source.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
-#include <chrono>
 
-namespace quorvix::tools {
-
-std::int64_t SystemClock::nowMs() const {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+namespace quorvix::platform {
 
 void SystemRandom::fill(std::span<std::byte> out) {
   std::size_t done = 0;
@@ -24,4 +18,4 @@ void SystemRandom::fill(std::span<std::byte> out) {
   }
 }
 
-}  // namespace quorvix::tools
+}  // namespace quorvix::platform

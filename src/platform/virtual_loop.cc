@@ -1,8 +1,8 @@
-#include "data/virtual_loop.h"
+#include "platform/virtual_loop.h"
 
 #include <algorithm>
 
-namespace quorvix::data {
+namespace quorvix::platform {
 
 void VirtualLoop::post(Task task) {
   {
@@ -78,4 +78,4 @@ bool VirtualLoop::waitForPost(std::chrono::milliseconds timeout) {
   return posted_.wait_for(lock, timeout, [this] { return !postedTasks_.empty(); });
 }
 
-}  // namespace quorvix::data
+}  // namespace quorvix::platform

@@ -1,11 +1,11 @@
-#include "data/virtual_loop.h"
+#include "platform/virtual_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-namespace quorvix::data {
+namespace quorvix::platform {
 namespace {
 
 using std::chrono::milliseconds;
@@ -77,4 +77,4 @@ TEST(VirtualLoop, TasksPostedFromOtherThreadsAreAwaited) {
 }
 
 }  // namespace
-}  // namespace quorvix::data
+}  // namespace quorvix::platform

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace quorvix::data {
+namespace quorvix::platform {
 
 class Loop {
  public:
@@ -30,4 +30,4 @@ class Loop {
   virtual void cancelTimer(TimerId id) = 0;
 };
 
-}  // namespace quorvix::data
+}  // namespace quorvix::platform

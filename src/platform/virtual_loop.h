@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/loop.h"
+#include "platform/loop.h"
 
-namespace quorvix::data {
+namespace quorvix::platform {
 
 class VirtualLoop final : public Loop {
  public:
@@ -60,4 +60,4 @@ class VirtualLoop final : public Loop {
   std::vector<Task> postedTasks_;
 };
 
-}  // namespace quorvix::data
+}  // namespace quorvix::platform
