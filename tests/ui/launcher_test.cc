@@ -497,7 +497,7 @@ TEST_F(LauncherTest, FavouriteStarAndSidebarRows) {
 // runs the whole command after a restart, and says so when it is gone.
 TEST_F(LauncherTest, ARecentRowRerunsALargeCommandWhole) {
   std::string document = "[";
-  while (document.size() < (1u << 20)) document += "12345678,";
+  while (document.size() < (20u << 20)) document += "12345678,";  // a 20 MB paste
   document += "0]";
   const std::string command = "json " + document;
   edit(command);
