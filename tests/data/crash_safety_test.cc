@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "data/data_file.h"
 #include "data/data_file_text.h"
@@ -96,6 +98,41 @@ int microsecondsPerSave(const std::string& path) {
                           kCalibrationSaves);
 }
 
+struct KilledChild {
+  std::vector<int> reports;  // what it reported after saying it started
+  int status = 0;
+};
+
+// Forks `work`, which reports numbers through the pipe it is handed and
+// never returns. Once it has reported 0 (started) it lives a random time up
+// to `longestLifeUs`, wherever it is in a save, and is killed.
+KilledChild killDuringWork(const std::function<void(int report)>& work, int longestLifeUs,
+                           std::mt19937& random) {
+  KilledChild killed;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return killed;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    work(pipeFds[1]);
+    _exit(4);  // work never returns
+  }
+  close(pipeFds[1]);
+  int value = -1;
+  if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
+    std::uniform_int_distribution<int> lifeUs(0, longestLifeUs);
+    std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
+  }
+  kill(pid, SIGKILL);
+  if (waitpid(pid, &killed.status, 0) != pid) ADD_FAILURE() << "waitpid failed";
+  while (read(pipeFds[0], &value, sizeof value) == sizeof value) killed.reports.push_back(value);
+  close(pipeFds[0]);
+  return killed;
+}
+
 TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   const MemoryFolder home;
   const std::string path = home.file("ai.quorvix.mac/quorvix.json");
@@ -112,31 +149,12 @@ TEST(CrashSafety, KilledWritersNeverCorruptOrLoseCommittedKeys) {
   int childrenThatCommitted = 0;
 
   for (int child = 0; child < kKills; ++child) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(pipeFds[0]);
-      writeUntilKilled(path, child, pipeFds[1]);
-    }
-    close(pipeFds[1]);
-    int value = -1;
-    // Killed once it is busy writing, wherever it is in a save.
-    if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      std::uniform_int_distribution<int> lifeUs(0, longestLifeUs);
-      std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const KilledChild killed = killDuringWork(
+        [&](int report) { writeUntilKilled(path, child, report); }, longestLifeUs, random);
+    const int status = killed.status;
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
         << "child " << child << " failed with status " << status;
-
-    while (read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      committed["child" + std::to_string(child)] = value;
-    }
-    close(pipeFds[0]);
+    for (const int value : killed.reports) committed["child" + std::to_string(child)] = value;
     if (committed.contains("child" + std::to_string(child))) {
       ++childrenThatCommitted;
       ++committedInWindow;
@@ -203,25 +221,9 @@ TEST(CrashSafety, KilledRecordersNeverLeaveAnEntryWithoutItsPayloads) {
   int committingInWindow = 0;
   int committedRuns = 0;
   for (int child = 0; child < kRecorders; ++child) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(pipeFds[0]);
-      recordUntilKilled(path, child, pipeFds[1]);
-    }
-    close(pipeFds[1]);
-    int value = -1;
-    if (read(pipeFds[0], &value, sizeof value) == sizeof value) {
-      std::uniform_int_distribution<int> lifeUs(0, longestLifeUs);
-      std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
-    }
-    kill(pid, SIGKILL);
-    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
-    int lastRun = 0;
-    while (read(pipeFds[0], &value, sizeof value) == sizeof value) lastRun = value;
-    close(pipeFds[0]);
+    const KilledChild killed = killDuringWork(
+        [&](int report) { recordUntilKilled(path, child, report); }, longestLifeUs, random);
+    const int lastRun = killed.reports.empty() ? 0 : killed.reports.back();
     committedRuns += lastRun;
     committingInWindow += lastRun > 0 ? 1 : 0;
     if ((child + 1) % 25 == 0) {
