@@ -1,6 +1,8 @@
 #include "data/history_payloads.h"
 
 #include <expected>
+#include <utility>
+#include <vector>
 
 #include "data/json_fields.h"
 
@@ -36,21 +38,31 @@ std::expected<void, std::string> moveEntryTexts(json::JsonObject& entry, Payload
       existing != nullptr && existing->isObject()) {
     payloads = existing->asObject();
   }
+  // A copy value is most often the output itself: it takes the output's
+  // payload instead of hashing the same megabytes again. Texts are replaced
+  // by their previews only once every field has been named.
+  std::vector<std::pair<json::JsonValue*, std::string>> named;
   std::expected<void, std::string> outcome;
-  bool moved = false;
   for (const TextField& field : kTextFields) {
     json::JsonValue* value = fieldValue(entry, field);
     if (!isLargeText(value)) continue;
-    auto name = store.store(value->asString());
-    if (!name) {
-      if (outcome) outcome = std::unexpected(std::move(name.error()));
-      continue;
+    std::string name;
+    for (const auto& [earlier, earlierName] : named) {
+      if (earlier->asString() == value->asString()) name = earlierName;
     }
-    *value = json::JsonValue(previewOf(value->asString()));
-    payloads.set(std::string(field.name), std::move(*name));
-    moved = true;
+    if (name.empty()) {
+      auto stored = store.store(value->asString());
+      if (!stored) {
+        if (outcome) outcome = std::unexpected(std::move(stored.error()));
+        continue;
+      }
+      name = std::move(*stored);
+    }
+    payloads.set(std::string(field.name), name);
+    named.emplace_back(value, std::move(name));
   }
-  if (moved) entry.set(std::string(kPayloadsKey), std::move(payloads));
+  for (const auto& [value, name] : named) *value = json::JsonValue(previewOf(value->asString()));
+  if (!named.empty()) entry.set(std::string(kPayloadsKey), std::move(payloads));
   return outcome;
 }
 
