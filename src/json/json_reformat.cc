@@ -15,9 +15,6 @@
 #include "text/utf16.h"
 #include "text/utf8.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -109,20 +106,6 @@ class Output {
     text::fillString(text_, wanted, [](char*, std::size_t count) { return count; });
     cursor_ = text_.data() + used;
     end_ = text_.data() + text_.size();
-    adviseHugePages();
-  }
-
-  // A document's output is tens of megabytes written front to back; in large
-  // pages that takes a few hundred page faults instead of tens of thousands,
-  // which on some virtual machines is most of the run time.
-  void adviseHugePages() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    const auto first = reinterpret_cast<std::uintptr_t>(text_.data());
-    const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (first + text_.size()) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
   }
 
   std::string text_;

@@ -18,6 +18,12 @@
 
 namespace quorvix::text {
 
+// Asks the system to back `count` fresh bytes at `buffer` with large pages
+// when there are megabytes of them: a document read or written front to back
+// then costs a few hundred page faults instead of tens of thousands, which on
+// some virtual machines is most of the run time. Small buffers are left alone.
+void adviseLargeFill(char* buffer, std::size_t count) noexcept;
+
 // Sizes `out` to `count` bytes, of which the first min(out.size(), count)
 // keep what they held and the rest are unwritten, and calls
 // `fill(char* buffer, std::size_t count)`. The fill writes what it needs
@@ -25,6 +31,7 @@ namespace quorvix::text {
 template <typename Fill>
 void fillString(std::string& out, std::size_t count, Fill&& fill) {
   out.resize_and_overwrite(count, [&](char* buffer, std::size_t /*libraryCount*/) {
+    adviseLargeFill(buffer, count);
     const std::size_t length = fill(buffer, count);
     assert(length <= count);
     return std::min(length, count);

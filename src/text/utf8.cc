@@ -1,5 +1,6 @@
 #include "text/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -9,17 +10,28 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// True when the eight bytes at `p` are all ASCII.
-bool isAsciiWord(const char* p) {
+std::uint64_t highBitsOfWord(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return (word & kHighBits) == 0;
+  return word & kHighBits;
 }
 
-// Skips whole ASCII words from `pos`; answers the first position whose word
-// holds a byte above 0x7F (or from which fewer than eight bytes remain).
-std::size_t skipAsciiWords(std::string_view text, std::size_t pos) {
-  while (pos + 8 <= text.size() && isAsciiWord(text.data() + pos)) pos += 8;
+// The first position from `pos` that holds a byte above 0x7F, or
+// text.size(). Eight bytes at a time; the lowest set high bit of a word
+// (little-endian) names the byte.
+std::size_t skipAscii(std::string_view text, std::size_t pos) {
+  const char* data = text.data();
+  while (pos + 8 <= text.size()) {
+    const std::uint64_t high = highBitsOfWord(data + pos);
+    if (high != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return pos + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      }
+      break;
+    }
+    pos += 8;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
   return pos;
 }
 
@@ -72,20 +84,43 @@ Step decodeAt(std::string_view text, std::size_t pos, bool allowSurrogates) {
   return {codePoint, length, true};
 }
 
+// The length of the well-formed UTF-8 character that begins with the
+// non-ASCII byte at `pos` (WTF-8 surrogates are ill-formed), or 0. The
+// validator's hot path: it decodes nothing, it only checks the ranges.
+std::size_t wellFormedLength(std::string_view text, std::size_t pos) {
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto isContinuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+  const unsigned char lead = byteAt(pos);
+  const std::size_t left = text.size() - pos;
+  if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && isContinuation(byteAt(pos + 1)) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (left < 3) return 0;
+    const unsigned char second = byteAt(pos + 1);
+    const unsigned char lower = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char upper = lead == 0xED ? 0x9F : 0xBF;
+    return second >= lower && second <= upper && isContinuation(byteAt(pos + 2)) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (left < 4) return 0;
+    const unsigned char second = byteAt(pos + 1);
+    const unsigned char lower = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char upper = lead == 0xF4 ? 0x8F : 0xBF;
+    return second >= lower && second <= upper && isContinuation(byteAt(pos + 2)) &&
+                   isContinuation(byteAt(pos + 3))
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
 // The position of the first byte that does not begin a well-formed UTF-8
 // character (WTF-8 surrogates count as ill-formed), or text.size().
 std::size_t firstInvalid(std::string_view text) {
-  std::size_t pos = 0;
+  std::size_t pos = skipAscii(text, 0);
   while (pos < text.size()) {
-    pos = skipAsciiWords(text, pos);
-    if (pos >= text.size()) break;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const Step step = decodeAt(text, pos, false);
-    if (!step.valid) return pos;
-    pos += step.length;
+    const std::size_t length = wellFormedLength(text, pos);
+    if (length == 0) return pos;
+    pos = skipAscii(text, pos + length);
   }
   return text.size();
 }
@@ -138,7 +173,7 @@ std::string repairUtf8(std::string bytes) {
   out.append(text.substr(0, bad));
   std::size_t pos = bad;
   while (pos < text.size()) {
-    const std::size_t ascii = skipAsciiWords(text, pos);
+    const std::size_t ascii = skipAscii(text, pos);
     out.append(text.substr(pos, ascii - pos));
     pos = ascii;
     if (pos >= text.size()) break;
