@@ -29,10 +29,15 @@ std::optional<std::uint64_t> idOf(const json::JsonObject& reply) {
 
 }  // namespace
 
+std::chrono::milliseconds BrowserClipboard::replyTimeout(std::size_t bytes) {
+  return kReplyTimeout + std::chrono::milliseconds(bytes / kWrittenBytesPerMs);
+}
+
 BrowserClipboard::BrowserClipboard(platform::Loop& loop) : loop_(loop) {}
 
 BrowserClipboard::~BrowserClipboard() {
   for (const auto& [id, request] : open_) loop_.cancelTimer(request.timer);
+  if (readOnItsWay_) loop_.cancelTimer(readOnItsWay_->giveUpTimer);
 }
 
 void BrowserClipboard::setSender(Sender sender) {
@@ -40,7 +45,20 @@ void BrowserClipboard::setSender(Sender sender) {
 }
 
 void BrowserClipboard::readText(ReadDone done) {
-  open(std::nullopt, Request{.isRead = true, .readDone = std::move(done)});
+  Request request{.isRead = true, .readDone = std::move(done)};
+  if (readOnItsWay_) {
+    join(std::move(request));
+  } else {
+    open(std::nullopt, std::move(request));
+  }
+}
+
+void BrowserClipboard::join(Request request) {
+  const std::uint64_t id = nextId_++;
+  request.page = readOnItsWay_->page;
+  request.timer = loop_.startTimer(kReplyTimeout, [this, id] { finish(id, std::nullopt, false); });
+  open_.emplace(id, std::move(request));
+  joinedReads_.push_back(id);
 }
 
 void BrowserClipboard::writeText(std::string text, WriteDone done) {
@@ -70,7 +88,15 @@ void BrowserClipboard::open(std::optional<std::string_view> text, Request reques
     return;
   }
   request.page = *page;
-  request.timer = loop_.startTimer(kReplyTimeout, [this, id] { finish(id, std::nullopt, false); });
+  request.timer = loop_.startTimer(replyTimeout(text ? text->size() : 0),
+                                   [this, id] { finish(id, std::nullopt, false); });
+  if (request.isRead) {
+    readOnItsWay_ = ReadOnItsWay{
+        .id = id, .page = *page, .giveUpTimer = loop_.startTimer(kBusyPageTimeout, [this] {
+          readOnItsWay_.reset();
+          joinedReads_.clear();
+        })};
+  }
   open_.emplace(id, std::move(request));
 }
 
@@ -89,17 +115,15 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
   const bool isRead = type->asString() == kReadReply;
   if (!isRead && type->asString() != kWriteReply) return false;
 
+  // From here on the message is a reply: taken, even when it answers nothing.
   const auto id = idOf(reply);
-  const auto request = id ? open_.find(*id) : open_.end();
-  if (request == open_.end() || request->second.page != page) return true;
-  // A reply of the other kind answers nothing.
-  if (isRead != request->second.isRead) return true;
-
-  std::optional<std::string> text;
-  if (const json::JsonValue* value = reply.find("text"); value != nullptr && value->isString()) {
-    text = value->asString();
-  }
+  if (!id) return true;
   if (isRead) {
+    if (!readOnItsWay_ || readOnItsWay_->id != *id || readOnItsWay_->page != page) return true;
+    std::optional<std::string> text;
+    if (const json::JsonValue* value = reply.find("text"); value != nullptr && value->isString()) {
+      text = value->asString();
+    }
     const json::JsonValue* unchanged = reply.find("unchanged");
     const auto last = lastRead_.find(page);
     if (unchanged != nullptr && unchanged->isBool() && unchanged->asBool()) {
@@ -107,14 +131,35 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
     } else {
       lastRead_[page] = text;
     }
+    readAnswered(*id, std::move(text));
+    return true;
+  }
+  const auto request = open_.find(*id);
+  if (request == open_.end() || request->second.page != page || request->second.isRead) {
+    return true;
   }
   const json::JsonValue* ok = reply.find("ok");
-  finish(*id, std::move(text), ok != nullptr && ok->isBool() && ok->asBool());
+  finish(*id, std::nullopt, ok != nullptr && ok->isBool() && ok->asBool());
   return true;
+}
+
+void BrowserClipboard::readAnswered(std::uint64_t id, std::optional<std::string> text) {
+  loop_.cancelTimer(readOnItsWay_->giveUpTimer);
+  readOnItsWay_.reset();
+  // Taken out first: a completion may ask for the next read.
+  std::vector<std::uint64_t> answered = std::move(joinedReads_);
+  joinedReads_.clear();
+  answered.insert(answered.begin(), id);
+  for (const std::uint64_t each : answered) finish(each, text, false);
 }
 
 void BrowserClipboard::pageClosed(PageId page) {
   lastRead_.erase(page);
+  if (readOnItsWay_ && readOnItsWay_->page == page) {
+    loop_.cancelTimer(readOnItsWay_->giveUpTimer);
+    readOnItsWay_.reset();
+    joinedReads_.clear();
+  }
   std::vector<std::uint64_t> ids;
   for (const auto& [id, request] : open_) {
     if (request.page == page) ids.push_back(id);

@@ -3,8 +3,14 @@
 // The browser edition's clipboard: the system clipboard is the page's, so
 // each read or write is a request to the page most recently active, answered
 // by a reply message that carries the request's id. A request that no page
-// can take, or that no reply answers within two seconds, completes as if the
-// clipboard held no text (a read) or refused the text (a write).
+// can take, or that no reply answers within two seconds (more for a write of
+// megabytes), completes as if the clipboard held no text (a read) or refused
+// the text (a write).
+//
+// The page has one read at a time: reading megabytes from the browser's
+// clipboard can take the page seconds, and a request each second on top of
+// one still running would keep it reading for ever. A read asked for while
+// one is on its way waits for that one's answer (still two seconds at most).
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/loop.h"
 #include "ui/clipboard_service.h"
@@ -27,6 +34,13 @@ class BrowserClipboard final : public ui::ClipboardService {
   using Sender = std::function<std::optional<PageId>(const std::string& message)>;
 
   static constexpr std::chrono::milliseconds kReplyTimeout{2000};
+  // A write of megabytes takes the connection and the page a while: its
+  // reply may take a millisecond longer for every this many bytes.
+  static constexpr std::size_t kWrittenBytesPerMs = 2048;
+  static std::chrono::milliseconds replyTimeout(std::size_t bytes);
+  // How long a read may stay unanswered before the page is asked again: a
+  // page that lost a request must not stop the reads for good.
+  static constexpr std::chrono::milliseconds kBusyPageTimeout{30000};
 
   // Everything, completions included, runs on `loop`'s thread.
   explicit BrowserClipboard(platform::Loop& loop);
@@ -56,7 +70,19 @@ class BrowserClipboard final : public ui::ClipboardService {
     platform::Loop::TimerId timer = 0;
   };
 
+  // The read the page was last asked for and has not answered yet; it may
+  // outlive its request, which ends after kReplyTimeout.
+  struct ReadOnItsWay {
+    std::uint64_t id = 0;
+    PageId page = 0;
+    platform::Loop::TimerId giveUpTimer = 0;
+  };
+
   void open(std::optional<std::string_view> text, Request request);
+  // Opens a read that takes the answer of the one on its way.
+  void join(Request request);
+  // Completes the read on its way, and every read that joined it, with `text`.
+  void readAnswered(std::uint64_t id, std::optional<std::string> text);
   // Completes request `id` with `text` (a read) or `written` (a write).
   void finish(std::uint64_t id, std::optional<std::string> text, bool written);
   static void complete(Request& request, std::optional<std::string> text, bool written);
@@ -65,6 +91,8 @@ class BrowserClipboard final : public ui::ClipboardService {
   Sender sender_;
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, Request> open_;
+  std::optional<ReadOnItsWay> readOnItsWay_;
+  std::vector<std::uint64_t> joinedReads_;
   // The text each page last sent, which it answers "unchanged" to instead of
   // sending again.
   std::map<PageId, std::optional<std::string>> lastRead_;

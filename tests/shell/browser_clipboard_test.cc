@@ -93,6 +93,32 @@ TEST(BrowserClipboard, UnchangedRepliesRepeatThatPagesLastText) {
   EXPECT_EQ(*f.read, std::nullopt);
 }
 
+// Reading megabytes takes a page seconds: while it reads, it is not asked
+// again, and what it answers serves every read asked for meanwhile.
+TEST(BrowserClipboard, ThePageHasOneReadAtATime) {
+  Fixture f;
+  std::vector<std::optional<std::string>> reads;
+  const auto startRead = [&] {
+    f.clipboard.readText(
+        [&](std::optional<std::string> text) { reads.push_back(std::move(text)); });
+  };
+  startRead();
+  f.loop.advance(BrowserClipboard::kReplyTimeout);  // the first one gives up waiting
+  ASSERT_EQ(reads.size(), 1u);
+  startRead();
+  startRead();
+  EXPECT_EQ(f.sent.size(), 1u) << "the page is still reading";
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":1,"text":"big"})"));
+  EXPECT_EQ(reads, (std::vector<std::optional<std::string>>{std::nullopt, "big", "big"}));
+  startRead();
+  EXPECT_EQ(f.sent.size(), 2u) << "answered: the next read is a new request";
+
+  // A page that never answers is asked again after a while.
+  f.loop.advance(BrowserClipboard::kBusyPageTimeout);
+  startRead();
+  EXPECT_EQ(f.sent.size(), 3u);
+}
+
 TEST(BrowserClipboard, WriteRepliesGiveTheOutcome) {
   struct Case {
     const char* reply;
@@ -176,6 +202,16 @@ TEST(BrowserClipboard, UnansweredRequestsEndAfterTwoSeconds) {
   EXPECT_EQ(f.written, false);
 }
 
+// A write of 20 MB is not given up on while the page may still be taking it.
+TEST(BrowserClipboard, ALargeWriteWaitsLongerForItsReply) {
+  Fixture f;
+  f.startWrite(std::string(20u << 20, 'x'));
+  f.loop.advance(BrowserClipboard::kReplyTimeout * 4);
+  EXPECT_FALSE(f.written.has_value());
+  EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-written","id":1,"ok":true})"));
+  EXPECT_EQ(f.written, true);
+}
+
 TEST(BrowserClipboard, WithoutAPageRequestsCompleteLaterUnanswered) {
   Fixture f;
   f.page = std::nullopt;
@@ -224,7 +260,7 @@ TEST(BrowserClipboard, DestroyingItDropsOpenRequestsAndTheirTimers) {
     BrowserClipboard clipboard(loop);
     clipboard.setSender([](const std::string&) { return std::optional<PageId>(1); });
     clipboard.readText([&](std::optional<std::string>) { completed = true; });
-    EXPECT_EQ(loop.armedTimers(), 1u);
+    EXPECT_GT(loop.armedTimers(), 0u);  // the reply timeout, and the give-up on a busy page
   }
   EXPECT_EQ(loop.armedTimers(), 0u);
   loop.advance(BrowserClipboard::kReplyTimeout);
