@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/json_fields.h"
+#include "text/utf8.h"
 
 namespace quorvix::data {
 
@@ -69,11 +70,7 @@ std::expected<void, std::string> moveEntryTexts(json::JsonObject& entry, Payload
 }  // namespace
 
 std::string_view previewOf(std::string_view text) {
-  if (text.size() <= kPreviewBytes) return text;
-  std::size_t cut = kPreviewBytes;
-  // Back to the first byte of the character the cut falls in.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
+  return text::utf8Prefix(text, kPreviewBytes);
 }
 
 bool hasLargeInlineTexts(const json::JsonValue& history) {

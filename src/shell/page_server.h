@@ -20,9 +20,10 @@ namespace quorvix::shell {
 
 class BrowserClipboard;
 
-// The largest message a page may send. A pasted text of tens of megabytes
-// must fit; the limit only keeps a runaway client from exhausting memory.
-inline constexpr std::uint64_t kMaxPageMessageBytes = 64ull << 20;
+// The largest message a page may send. A pasted text of a hundred megabytes
+// must fit, with the escapes JSON adds to its quotes; the limit only keeps a
+// runaway client from exhausting memory.
+inline constexpr std::uint64_t kMaxPageMessageBytes = 256ull << 20;
 
 struct PageServerOptions {
   std::uint16_t port = 0;  // 0: any free port

@@ -44,4 +44,8 @@ std::string toWellFormed(std::string_view text);
 // True when the text holds a WTF-8 surrogate that is not half of such a pair.
 bool hasLoneSurrogate(std::string_view text);
 
+// The longest beginning of `text` of at most `maxBytes` bytes that does not
+// cut a character in two.
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 }  // namespace quorvix::text

@@ -27,6 +27,20 @@ constexpr std::size_t kShownTextUnits = 2000;
 constexpr std::size_t kListTextUnits = 200;
 constexpr std::size_t kMaxViewLines = 2000;
 
+// A text longer than this never enters the page's box: laying out a line of
+// megabytes freezes a browser engine for seconds. The box then shows the
+// text's first kInputHeadUnits and its size, and the launcher keeps it whole.
+// The page holds the same numbers (input_box.ts).
+constexpr std::size_t kLargeInputUnits = 16384;
+constexpr std::size_t kInputHeadUnits = 1024;
+
+// Whether `text` has more than kLargeInputUnits UTF-16 code units. Each unit
+// takes at most three bytes, so a prefix of that many bytes decides it.
+bool isLargeInput(std::string_view text) {
+  if (text.size() <= kLargeInputUnits) return false;
+  return text::utf16Length(text.substr(0, 3 * kLargeInputUnits + 4)) > kLargeInputUnits;
+}
+
 // Meta keys that the header row never shows as chips.
 bool hiddenMetaKey(std::string_view key) {
   return key == tools::kPendingKey || key == tools::kPendingInputKey || key == "color" ||
@@ -261,6 +275,19 @@ Outcome PageSession::handleEvent(std::string_view message) {
     launcher.paste(std::move(*pasted), std::move(*newText), heightMember(event));
     return {};
   }
+  // The page's box holds only the beginning of a large text: what is typed
+  // goes to the end of the whole text, and copying the box copies all of it.
+  if (*type == "append") {
+    auto typed = stringMember(event, "text");
+    if (!typed) return refuse("append without text");
+    takeSeq(event);
+    launcher.userEdit(launcher.state().inputText + *typed, heightMember(event));
+    return {};
+  }
+  if (*type == "copy-input") {
+    launcher.copyText(launcher.state().inputText);
+    return {};
+  }
   if (*type == "key") {
     auto key = stringMember(event, "key");
     if (!key) return refuse("key without key");
@@ -482,10 +509,17 @@ std::string PageSession::snapshot(std::string_view extra) {
   {
     ObjectWriter snap(out);
     snap.text("type", "snapshot");
+    const bool large = isLargeInput(state.inputText);
     if (alwaysSendInput_ || inputVersionSent_ != launcher.inputVersion()) {
-      snap.text("inputText", state.inputText);
+      if (large) {
+        snap.cut("inputHead", state.inputText, kInputHeadUnits);
+      } else {
+        snap.text("inputText", state.inputText);
+      }
       inputVersionSent_ = launcher.inputVersion();
     }
+    snap.flag("inputLarge", large);
+    snap.number("inputBytes", static_cast<double>(state.inputText.size()));
     snap.number("inputVersion", static_cast<double>(launcher.inputVersion()));
     snap.number("inputSeq", inputSeq_);
     snap.number("inputHeight", launcher.inputHeight());

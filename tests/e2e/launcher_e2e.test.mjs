@@ -251,6 +251,52 @@ describe("browser edition", { skip }, () => {
     });
   });
 
+  test("a 20 MB paste stays out of the box, runs, copies whole and clears with Escape", async () => {
+    await withLauncher(async ({ page }) => {
+      await dismissWelcome(page);
+      // One line of JSON, as a document copied from a log or a response.
+      const bytes = await page.evaluate(() => {
+        const items = [];
+        for (let i = 0; i < 360000; i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
+        window.pasted = JSON.stringify(items);
+        return navigator.clipboard.writeText(window.pasted).then(() => window.pasted.length);
+      });
+      assert.ok(bytes > 20_000_000, `${bytes} bytes`);
+      await page.locator("#input").focus();
+      await page.keyboard.press("Control+V");
+      await expectText(page, "#result-header", "JSON Formatter", 30000);
+      await expectText(page, "#result-body", '"name": "item 0"', 30000);
+      await expectText(page, "#input-size", "MB");
+      // Held: the box keeps only the beginning, and the result stays.
+      await page.waitForTimeout(2000);
+      assert.ok((await page.locator("#input").inputValue()).length <= 1024);
+      await expectText(page, "#result-header", "JSON Formatter");
+
+      // Copying the box copies every byte of the text.
+      await page.evaluate(() => navigator.clipboard.writeText(""));
+      await page.locator("#input").focus();
+      await page.keyboard.press("Control+A");
+      await page.keyboard.press("Control+C");
+      // Read back every half second: each read moves 20 MB.
+      let copied = false;
+      for (let i = 0; i < 40 && !copied; i++) {
+        await page.waitForTimeout(500);
+        copied = await page.evaluate(() => navigator.clipboard.readText().then((t) => t === window.pasted));
+      }
+      assert.ok(copied, "the whole text on the clipboard");
+
+      // Escape clears the result, then the text; nothing comes back.
+      await page.keyboard.press("Escape");
+      await waitFor("the result to clear", async () => !(await page.locator("#result-area").isVisible()), 5000);
+      await page.keyboard.press("Escape");
+      await waitFor("the box to clear", async () => (await page.locator("#input").inputValue()) === "", 5000);
+      await page.waitForTimeout(2000);
+      assert.equal(await page.locator("#input").inputValue(), "");
+      assert.equal(await page.locator("#input-size").textContent(), "");
+      assert.equal(await page.locator("#result-area").isVisible(), false);
+    });
+  });
+
   test("a 20 MB result appears and scrolls by windows", async () => {
     await withLauncher(async ({ page }) => {
       await dismissWelcome(page);

@@ -9,6 +9,7 @@
 #include "data/fake_disk.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "text/utf16.h"
 #include "ui/headless_driver.h"
 
 namespace quorvix::ui {
@@ -178,6 +179,55 @@ TEST_F(PageSessionTest, InputTextIsSentOnlyWhenTheLauncherChangedIt) {
   driver.launcher().clearAll();
   const auto cleared = json::readJson(page.snapshot());
   EXPECT_EQ(text(*cleared, "inputText"), "");
+}
+
+// A text longer than the page's box takes leaves as its beginning; the
+// launcher keeps it whole, adds what is typed to its end and copies all of it.
+TEST_F(PageSessionTest, ALargeTextLeavesAsItsBeginningAndStaysWhole) {
+  auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  // The limit counts UTF-16 code units, as the page's strings do.
+  const struct {
+    const char* name;
+    std::string text;
+    bool large;
+  } cases[] = {
+      {"16384 ASCII", repeat("a", 16384), false},
+      {"16385 ASCII", repeat("a", 16385), true},
+      {"16384 two-byte", repeat("\xC3\xA9", 16384), false},
+      {"8192 astral (16384 units)", repeat("\xF0\x9F\x98\x80", 8192), false},
+      {"8193 astral (16386 units)", repeat("\xF0\x9F\x98\x80", 8193), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_.launcher().userEdit(c.text);
+    PageSession page(driver_.launcher());  // a new page is sent the text
+    const auto snap = json::readJson(page.snapshot());
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(flag(*snap, "inputLarge"), c.large);
+    EXPECT_EQ(at(*snap, "inputBytes").asNumber(), static_cast<double>(c.text.size()));
+    EXPECT_EQ(snap->asObject().contains("inputText"), !c.large);
+    if (c.large) {
+      const std::string head = text(*snap, "inputHead");
+      EXPECT_EQ(head.size() % (c.text[0] == 'a' ? 1 : 4), 0u) << "cut inside a character";
+      EXPECT_TRUE(c.text.starts_with(head));
+      EXPECT_LE(text::utf16Length(head), 1024u);
+    }
+  }
+
+  driver_.launcher().clearAll();
+  PageSession page(driver_.launcher());
+  const std::string big = repeat("[1,2,3],", 10000);
+  ASSERT_TRUE(page.handleEvent(R"({"type":"paste","seq":1,"text":)" + ui::quoted(big) + "}"));
+  ASSERT_TRUE(page.handleEvent(R"({"type":"append","seq":2,"text":"x"})"));
+  // Compared whole, not printed: a failure would print 80 kB.
+  EXPECT_TRUE(driver_.launcher().state().inputText == big + "x");
+  ASSERT_TRUE(page.handleEvent(R"({"type":"copy-input"})"));
+  EXPECT_TRUE(driver_.clipboard().lastWritten() == big + "x");
+  EXPECT_FALSE(page.handleEvent(R"({"type":"append","seq":3})"));
 }
 
 TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {

@@ -6,6 +6,20 @@
 import { boxSuppresses } from "./keys";
 import type { PageEvent, Snapshot } from "./protocol";
 
+// A text longer than this (in UTF-16 code units) never enters the box:
+// laying out a line of megabytes freezes the engine for seconds. The box then
+// shows the text's beginning and its size, and the launcher keeps it whole.
+// The launcher holds the same numbers (page_session.cc).
+export const largeInputUnits = 16384;
+const inputHeadUnits = 1024;
+
+// A byte count as a person reads it, in the desktop's decimal units.
+export function sizeCaption(bytes: number): string {
+  if (bytes < 1000) return `${bytes} B`;
+  if (bytes < 1_000_000) return `${(bytes / 1000).toFixed(1)} kB`;
+  return `${(bytes / 1_000_000).toFixed(1)} MB`;
+}
+
 // The launcher never makes the box taller than this.
 const largestBoxHeight = 160;
 // Past this many characters only a prefix is measured: its height alone
@@ -25,18 +39,35 @@ export class InputBox {
   private shownHeight = -1;
   // The text a reported paste said the box would hold, until its input event.
   private pastedText: string | null = null;
+  // While the launcher's text is large, the beginning the box shows of it.
+  private largeHead: string | null = null;
 
   constructor(
     private readonly box: HTMLTextAreaElement,
     private readonly measure: HTMLTextAreaElement,
+    private readonly sizeBadge: HTMLElement,
     private readonly send: (event: PageEvent) => void,
   ) {
     box.addEventListener("input", (e) => this.onInput(e as InputEvent));
     box.addEventListener("paste", (e) => this.onPaste(e));
     box.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;
-      if (boxSuppresses(e)) e.preventDefault();
+      if (boxSuppresses(e)) {
+        e.preventDefault();
+        return;
+      }
+      if (this.largeHead !== null) this.onLargeKey(e);
     });
+    // The box's own edits would replace the whole text by its beginning.
+    box.addEventListener("beforeinput", (e) => {
+      if (this.largeHead !== null && !e.isComposing) e.preventDefault();
+    });
+    box.addEventListener("copy", (e) => this.onLargeCopy(e, false));
+    box.addEventListener("cut", (e) => this.onLargeCopy(e, true));
+  }
+
+  get holdsLargeText(): boolean {
+    return this.largeHead !== null;
   }
 
   get element(): HTMLTextAreaElement {
@@ -55,16 +86,24 @@ export class InputBox {
   }
 
   apply(s: Snapshot): void {
-    if (typeof s.inputText === "string" && s.inputVersion > this.appliedVersion) {
+    const sent = typeof s.inputText === "string" ? s.inputText : typeof s.inputHead === "string" ? s.inputHead : null;
+    if (sent !== null && s.inputVersion > this.appliedVersion) {
       this.appliedVersion = s.inputVersion;
       // Typing the launcher had not seen when it set the text wins: the
       // edits on their way carry the box's whole text.
       if (!(s.inputSeq < this.seq)) {
-        if (this.box.value !== s.inputText) this.box.value = s.inputText;
+        if (s.inputLarge === true) {
+          this.showLarge(sent);
+        } else {
+          this.showSmall();
+          if (this.box.value !== sent) this.box.value = sent;
+        }
         const end = this.box.value.length;
         this.box.setSelectionRange(end, end);
       }
     }
+    if (this.largeHead !== null && s.inputLarge === false && !(s.inputSeq < this.seq)) this.showSmall();
+    this.sizeBadge.textContent = this.largeHead !== null ? sizeCaption(s.inputBytes ?? 0) : "";
     if (s.inputHeight !== this.shownHeight) {
       this.shownHeight = s.inputHeight;
       this.box.style.height = `${s.inputHeight}px`;
@@ -74,6 +113,11 @@ export class InputBox {
   }
 
   private onInput(e: InputEvent): void {
+    if (this.largeHead !== null) {
+      // A composition the box could not refuse: the text stays as it was.
+      this.box.value = this.largeHead;
+      return;
+    }
     const expected = this.pastedText;
     this.pastedText = null;
     const text = this.box.value;
@@ -87,14 +131,70 @@ export class InputBox {
     this.pastedText = null;
     const pasted = e.clipboardData?.getData("text/plain") ?? "";
     if (pasted === "") return;
+    if (this.largeHead !== null) {
+      // Into a large text a paste goes to its end, as typing does.
+      e.preventDefault();
+      this.send({ type: "paste", text: pasted, seq: ++this.seq, height: this.shownHeight });
+      return;
+    }
     const newText = textAfterPaste(this.box.value, this.box.selectionStart, this.box.selectionEnd, pasted);
-    this.pastedText = newText;
     // A paste at the end of the box is the launcher's default: the pasted
     // text is then sent once, not twice.
     const atEnd = this.box.selectionStart === this.box.value.length && this.box.selectionEnd === this.box.value.length;
-    const height = this.contentHeight(newText);
+    const large = newText.length > largeInputUnits;
+    if (large) {
+      e.preventDefault();
+      this.showLarge(newText.slice(0, inputHeadUnits));
+    } else {
+      this.pastedText = newText;
+    }
+    const height = this.contentHeight(large ? this.box.value : newText);
     const seq = ++this.seq;
     this.send(atEnd ? { type: "paste", text: pasted, seq, height } : { type: "paste", text: pasted, newText, seq, height });
+  }
+
+  // Typing into a large text adds to its end; deleting clears it all, since
+  // the box cannot show what a deletion in the middle would take.
+  private onLargeKey(e: KeyboardEvent): void {
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.key === "Backspace" || e.key === "Delete") {
+      e.preventDefault();
+      this.clearLarge();
+    } else if (e.key.length === 1 || (e.key.length === 2 && e.key.codePointAt(0)! > 0xffff)) {
+      e.preventDefault();
+      this.send({ type: "append", text: e.key, seq: ++this.seq });
+    }
+  }
+
+  // Copying any part of the beginning the box shows copies the whole text,
+  // which only the launcher has; cutting then clears it.
+  private onLargeCopy(e: ClipboardEvent, cut: boolean): void {
+    if (this.largeHead === null) return;
+    e.preventDefault();
+    this.send({ type: "copy-input" });
+    if (cut) this.clearLarge();
+  }
+
+  private clearLarge(): void {
+    this.showSmall();
+    this.box.value = "";
+    this.send({ type: "edit", text: "", seq: ++this.seq, height: this.contentHeight("") });
+  }
+
+  private showLarge(head: string): void {
+    const shown = head.slice(0, inputHeadUnits);
+    this.largeHead = shown;
+    this.box.value = shown;
+    this.box.classList.add("input-large");
+    const end = shown.length;
+    this.box.setSelectionRange(end, end);
+  }
+
+  private showSmall(): void {
+    if (this.largeHead === null) return;
+    this.largeHead = null;
+    this.box.classList.remove("input-large");
+    this.sizeBadge.textContent = "";
   }
 
   // The height the box's content needs, measured in a hidden twin of the box

@@ -14,7 +14,9 @@ import { connect, type Transport } from "./transport";
 
 class Page {
   private transport: Transport | null = null;
-  private readonly input = new InputBox(byId("input"), byId("input-measure"), (e) => this.send(e));
+  private readonly input = new InputBox(byId("input"), byId("input-measure"), byId("input-size"), (e) =>
+    this.send(e),
+  );
   private readonly frame = new Frame();
   private readonly main = new MainColumn((range) => this.send({ type: "view", ...range }));
   private readonly clip = new SilentClip();

@@ -77,6 +77,11 @@ export interface ResultArea {
 export interface Snapshot {
   type: "snapshot";
   inputText?: string;
+  // In place of inputText when the launcher's text is longer than the box
+  // takes (largeInputUnits): its beginning.
+  inputHead?: string;
+  inputLarge?: boolean;
+  inputBytes?: number;
   inputVersion: number;
   // The last edit or paste `seq` the launcher had taken in.
   inputSeq: number;
@@ -115,6 +120,8 @@ export type PageEvent =
   | { type: "hello" }
   | { type: "edit"; text: string; seq: number; height: number }
   | { type: "paste"; text: string; newText?: string; seq: number; height: number }
+  | { type: "append"; text: string; seq: number }
+  | { type: "copy-input" }
   | {
       type: "key";
       key: string;

@@ -230,6 +230,50 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  test("keeps a text too large for the box out of it, and hands typing, copying and clearing to the launcher", async () => {
+    const p = await open("empty-state");
+    const badge = () => p.page.evaluate(() => document.getElementById("input-size").textContent);
+    const large = "[1,2,3]," + "x".repeat(40000);
+    await p.page.keyboard.type("ab");
+    await p.page.evaluate((text) => navigator.clipboard.writeText(text), large);
+    await p.page.keyboard.press("Control+V");
+    await waitFor("the paste", () => p.sent("paste").length === 1);
+    const [paste] = p.sent("paste");
+    assert.ok(paste.text === large && paste.newText === undefined, "sent once, to go at the end");
+    assert.ok((await boxValue(p.page)) === ("ab" + large).slice(0, 1024), "the box holds only the beginning");
+    await p.snapshot({ inputLarge: true, inputBytes: 40010 });
+    assert.equal(await badge(), "40.0 kB");
+
+    // What the box would do to its beginning goes to the launcher's whole text.
+    await p.page.keyboard.type("z");
+    await p.page.keyboard.press("Control+A");
+    await p.page.keyboard.press("Control+C");
+    await p.page.evaluate(() => navigator.clipboard.writeText("more"));
+    await p.page.keyboard.press("Control+V");
+    await settle();
+    assert.deepEqual(p.sent("append").map((m) => m.text), ["z"]);
+    assert.equal(p.sent("copy-input").length, 1);
+    assert.equal(p.sent("paste")[1].text, "more");
+    assert.equal(p.sent("paste")[1].newText, undefined, "a paste into a large text goes to its end");
+    assert.equal(p.sent("edit").length, 2, "only the typed ab");
+    assert.ok((await boxValue(p.page)) === ("ab" + large).slice(0, 1024));
+
+    await p.page.keyboard.press("Backspace");
+    await settle();
+    assert.equal(p.sent("edit").at(-1).text, "", "Backspace clears the whole text");
+    assert.equal(await boxValue(p.page), "");
+    assert.equal(await badge(), "");
+
+    // A large text the launcher sets (a sidebar row, a deep link) arrives as its beginning.
+    await p.snapshot({ inputVersion: 7, inputSeq: p.sent("edit").at(-1).seq, inputText: undefined, inputHead: "head of it", inputLarge: true, inputBytes: 2_000_000 });
+    assert.equal(await boxValue(p.page), "head of it");
+    assert.equal(await badge(), "2.0 MB");
+    await p.snapshot({ inputVersion: 8, inputSeq: p.sent("edit").at(-1).seq, inputText: "", inputLarge: false, inputBytes: 0 });
+    assert.equal(await boxValue(p.page), "");
+    assert.equal(await badge(), "");
+    await p.close();
+  });
+
   test("takes the box's height from the snapshot", async () => {
     const p = await open("empty-state");
     await p.snapshot({ inputHeight: 120 });
