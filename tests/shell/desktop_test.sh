@@ -91,6 +91,11 @@ app_alive() { kill -0 "$APP" 2>/dev/null; }
 log_has() { grep -qF -- "$1" "$WORK/out.log"; }
 # True once the data file's history holds an entry with command $1.
 history_has() { jq -e --arg c "$1" 'any(.history[]?; .command == $c)' "$DATA" >/dev/null 2>&1; }
+# True once the history holds an entry whose command begins with $1 (a long
+# command is kept as its beginning beside the data file).
+history_has_prefix() {
+  jq -e --arg c "$1" 'any(.history[]?; (.command // "") | startswith($c))' "$DATA" >/dev/null 2>&1
+}
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 screenshot() { [ -n "$SHOTS" ] && import -window root "$SHOTS/$1" 2>/dev/null; }
 
@@ -194,6 +199,36 @@ expected_payload=$'{\n  "sub": "desk-42",\n  "name": "Ada",\n  "admin": true\n}'
 check "Enter puts the payload's JSON on the system clipboard" within 5 clipboard_is "$expected_payload"
 screenshot desktop-jwt.png
 
+# --- a 20 MB paste runs, and the window keeps answering keys ---
+
+# One line of JSON, as a document copied from a log or a response.
+awk 'BEGIN { printf "["; for (i = 0; i < 360000; i++) { if (i) printf ",";
+  printf "{\"id\":%d,\"name\":\"item %d\",\"tags\":[\"alpha\",\"beta\"]}", i, i }
+  printf "]" }' >"$WORK/big.json"
+big_bytes=$(stat -c %s "$WORK/big.json")
+clipboard_bytes_are() { [ "$(xclip -o -selection clipboard 2>/dev/null | wc -c)" = "$1" ]; }
+clipboard_begins() { [ "$(xclip -o -selection clipboard 2>/dev/null | head -c ${#1})" = "$1" ]; }
+xdotool key --clearmodifiers Escape Escape
+xclip -selection clipboard <"$WORK/big.json"
+within 10 clipboard_bytes_are "$big_bytes"
+pasted_at=$(date +%s%N)
+xdotool key --clearmodifiers ctrl+v
+check "the $((big_bytes / 1000000)) MB paste runs by itself and lands in the history" \
+  within 60 history_has_prefix '[{"id":0,"name":"item 0"'
+xdotool key --clearmodifiers Return
+check "Enter puts its formatted JSON on the clipboard ($((($(date +%s%N) - pasted_at) / 1000000)) ms after the paste)" \
+  within 60 clipboard_begins $'[\n  {\n    "id": 0,\n    "name": "item 0",'
+screenshot desktop-big-paste.png
+# Escape clears the result, then the text; what is typed next runs alone.
+xdotool key --clearmodifiers Escape Escape
+xdotool type --delay 20 'b64 hi'
+xdotool key --clearmodifiers Return
+sleep 1
+xdotool key --clearmodifiers Return
+check "after Escape the window answers the next command" within 15 clipboard_is "aGk="
+sleep 2
+check "and the app still runs" app_alive
+
 # --- a second start hands its link to the first, which stays hidden ---
 
 xdotool key --clearmodifiers ctrl+w
@@ -285,7 +320,7 @@ status=$?
 APP=""
 check "Quit Quorvix ends the hidden app with status 0 (got $status)" test "$status" = 0
 check "the data file is whole JSON with every run" \
-  bash -c "jq -e '(.history | length) == 4 and .onboarded == true' '$DATA' >/dev/null"
+  bash -c "jq -e '(.history | length) == 6 and .onboarded == true' '$DATA' >/dev/null"
 check "the log file holds what standard output showed" \
   bash -c "grep -q 'Launcher page drawn' '$LOG'"
 
