@@ -8,7 +8,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -177,6 +177,79 @@ async function bareBigResult(browser) {
   return { pasted, shown, fps };
 }
 
+// One line of JSON of about `megabytes` MB, made in the page.
+const bigJson = (megabytes) => `(() => { const items = []; const count = Math.round(${megabytes} * 17500);
+  for (let i = 0; i < count; i++) items.push({ id: i, name: 'item ' + i, tags: ['alpha', 'beta'] });
+  window.pasted = JSON.stringify(items); return window.pasted.length; })()`;
+
+// The proportional set size of the renderer processes, in MB.
+async function rendererMegabytes(browser) {
+  const session = await browser.newBrowserCDPSession();
+  const { processInfo } = await session.send("SystemInfo.getProcessInfo");
+  await session.detach();
+  let kb = 0;
+  for (const info of processInfo.filter((p) => p.type === "renderer")) {
+    try {
+      const rollup = readFileSync(`/proc/${info.id}/smaps_rollup`, "utf8");
+      kb += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // the process has gone
+    }
+  }
+  return kb / 1024;
+}
+
+// A large one-line JSON pasted with Ctrl+V: the time to the frame that shows
+// the first lines of its result, the time a key takes to be drawn right after
+// (Escape, which clears the result), and the renderers' memory at the end.
+async function largePaste(browser, url, megabytes) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(url).origin });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.locator("#input").waitFor();
+  await page.waitForTimeout(500);
+  if (await page.locator("#welcome-overlay").isVisible()) await page.locator('[data-target="get-started"]').click();
+  const bytes = await page.evaluate(bigJson(megabytes));
+  await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
+  await page.waitForTimeout(3000); // the clipboard watcher's first look at it
+  await page.locator("#input").focus();
+  const started = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Control+V");
+  await page.waitForFunction(() => document.querySelector("#result-body")?.textContent.includes('"name": "item 0"'),
+    null, { timeout: 120000, polling: "raf" });
+  const shown = (await page.evaluate(nextFrame)) - started;
+  const boxUnits = await page.locator("#input").evaluate((box) => box.value.length);
+  assert.ok(boxUnits <= 1024, `the box holds ${boxUnits} units`);
+  const escapeStart = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("result-area").hidden, null, { timeout: 60000, polling: "raf" });
+  const escape = (await page.evaluate(nextFrame)) - escapeStart;
+  const memory = await rendererMegabytes(browser);
+  await context.close();
+  return { bytes, shown, escape, memory };
+}
+
+// The browser alone: the same text pasted into a bare text box.
+async function bareLargePaste(browser, megabytes) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: "http://127.0.0.1:9" });
+  const page = await context.newPage();
+  await page.route("**/*", (r) => r.fulfill({ contentType: "text/html",
+    body: '<textarea id="box" style="width:680px;height:44px"></textarea>' }));
+  await page.goto("http://127.0.0.1:9/");
+  await page.evaluate(bigJson(megabytes));
+  await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
+  await page.locator("#box").focus();
+  const started = await page.evaluate(() => performance.now());
+  await page.keyboard.press("Control+V");
+  await page.waitForFunction(() => document.getElementById("box").value.length > 0, null, { timeout: 120000 });
+  const shown = (await page.evaluate(nextFrame)) - started;
+  const memory = await rendererMegabytes(browser);
+  await context.close();
+  return { shown, memory };
+}
+
 const launcher = await startLauncher();
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
 try {
@@ -195,6 +268,17 @@ try {
   console.log(`  paste to its frame      quorvix ${fmt(big.pasted)} ms   bare box ${fmt(bare.pasted)} ms   ratio ${(big.pasted / bare.pasted).toFixed(2)}x`);
   console.log(`  Enter to painted result quorvix ${fmt(big.shown)} ms   bare <pre> ${fmt(bare.shown)} ms (text set only)   ratio ${(big.shown / bare.shown).toFixed(2)}x`);
   console.log(`  scrolling, a page a frame quorvix ${fmt(big.fps)} frames/s   bare <pre> ${fmt(bare.fps)} frames/s`);
+
+  console.log("a one-line JSON pasted with Ctrl+V (target: first screen of the result within 1 s, a key within a frame, renderers within 2x the text)");
+  const bareTwenty = await bareLargePaste(browser, 20);
+  for (const megabytes of [20, 100]) {
+    const ours = await largePaste(browser, launcher.url, megabytes);
+    const mb = (ours.bytes / 1e6).toFixed(1);
+    console.log(`  ${mb} MB   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);
+    if (megabytes === 20) {
+      console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare ${(ours.shown / bareTwenty.shown).toFixed(2)}x`);
+    }
+  }
 } finally {
   await browser.close();
   launcher.stop();
