@@ -1,9 +1,9 @@
 #include "ui/suggestion_rule.h"
 
 #include <string>
+#include <variant>
 
-#include "engine/chain.h"
-#include "engine/slash_command.h"
+#include "engine/line_interpreter.h"
 #include "engine/tool_registry.h"
 #include "text/trim.h"
 #include "ui/launcher_state.h"
@@ -13,16 +13,14 @@ namespace quorvix::ui {
 std::vector<engine::Suggestion> suggestionsFor(const engine::CommandEngine& engine,
                                                std::string_view line) {
   if (text::trim(line).empty()) return {};
-  if (line.starts_with('/')) {
-    if (const auto slash = engine::parseSlashCommand(line)) {
-      // The label names the tool the slash word leads to, not the word typed.
-      if (const auto* tool = engine::getTool(slash->id)) {
-        return {{std::string(tool->id), "/" + std::string(tool->id), std::string(tool->description),
-                 100}};
-      }
-    }
+  const auto meaning = engine::interpretLine(line);
+  if (const auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
+    // The label names the tool the slash word leads to, not the word typed.
+    const auto* tool = engine::getTool(slash->toolId);
+    return {
+        {std::string(tool->id), "/" + std::string(tool->id), std::string(tool->description), 100}};
   }
-  if (engine::isChain(line)) {
+  if (std::holds_alternative<engine::ChainLine>(meaning)) {
     return {{std::string(kChainRowId), "\u26D3 Run chain", std::string(line), 100}};
   }
   return engine.getSuggestions(line);
