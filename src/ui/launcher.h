@@ -101,8 +101,8 @@ class Launcher {
   void confirm(bool alwaysRun);
   void focusInput();
 
-  // Declared in the order they are built; each part reaches only those
-  // before it, but the auto-run rule, which runs through the run flow.
+  // Built in this order: each part reaches only parts built before it, save
+  // the auto-run rule, whose runs go to the run flow built after it.
   LauncherContext context_;
   ExplanationTyping explanation_;
   AutoRunRule autoRun_;
