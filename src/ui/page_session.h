@@ -5,17 +5,17 @@
 // app, browser edition, headless driver) carries its messages through one.
 
 #include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "json/json_value.h"
-#include "ui/html_lines.h"
+#include "ui/body_cache.h"
+#include "ui/event_router.h"
 #include "ui/launcher.h"
+#include "ui/page_report.h"
+#include "ui/snapshot_writer.h"
 
 namespace quorvix::ui {
 
@@ -26,7 +26,6 @@ class PageSession {
   // With `alwaysSendInput`, every snapshot carries `inputText` (the headless
   // driver's scripts read it); otherwise only those after the launcher set it.
   explicit PageSession(Launcher& launcher, bool alwaysSendInput = false);
-  ~PageSession();
   PageSession(const PageSession&) = delete;
   PageSession& operator=(const PageSession&) = delete;
 
@@ -34,12 +33,14 @@ class PageSession {
   // JSON, a wrong type, an unknown target) changes nothing and answers why.
   // The headless-only events ("clipboard", "deeplink", "advance") are
   // refused here; the headless driver handles them itself.
-  std::expected<void, std::string> handleEvent(std::string_view message);
+  std::expected<void, std::string> handleEvent(std::string_view message) {
+    return router_.route(message);
+  }
 
   // The snapshot of the launcher's state now, as one line of JSON, with
   // `extra` members (JSON text without braces, e.g. "\"clipboard\":null")
   // appended when given.
-  std::string snapshot(std::string_view extra = {});
+  std::string snapshot(std::string_view extra = {}) { return writer_.write(report_, extra); }
 
   // From now on a text result of `fromBytes` or more is shown plain at once
   // and highlighted on a worker thread; `onReady` runs on the launcher's
@@ -47,35 +48,15 @@ class PageSession {
   // would show it. Without this, every body is highlighted before the
   // snapshot that shows it (the headless driver's scripts rely on that).
   void highlightInBackground(std::function<void()> onReady,
-                             std::size_t fromBytes = std::size_t{1} << 20);
+                             std::size_t fromBytes = std::size_t{1} << 20) {
+    bodies_.highlightInBackground(std::move(onReady), fromBytes);
+  }
 
  private:
-  struct Body;
-  struct WorkerLink;
-
-  std::expected<void, std::string> click(std::string_view target);
-  void takeSeq(const json::JsonObject& event);
-  const Body& body(const tools::ToolResult& result, bool html, OutputFormat format);
-  // False when no worker thread could be started.
-  bool highlightLater(std::shared_ptr<const std::string> shown, std::uint64_t generation);
-  void bodyHighlighted(std::uint64_t generation, HtmlLines lines);
-  void appendResultArea(std::string& out);
-
-  Launcher& launcher_;
-  bool alwaysSendInput_;
-  std::optional<std::uint64_t> inputVersionSent_;
-  double inputSeq_ = 0;  // the last edit or paste seq taken in
-  std::size_t viewFirstLine_ = 0;
-  std::size_t viewLineCount_ = 200;
-  std::unique_ptr<Body> body_;
-  std::uint64_t bodyGenerations_ = 0;
-  std::function<void()> onBodyReady_;
-  std::size_t backgroundFromBytes_ = 0;
-  std::shared_ptr<WorkerLink> link_;
+  PageReport report_;
+  BodyCache bodies_;
+  EventRouter router_;
+  SnapshotWriter writer_;
 };
-
-// Whether `message` is a page's hello, which is answered at once with a
-// whole snapshot. A hello is a few bytes; longer messages are not read again.
-bool isHelloEvent(std::string_view message);
 
 }  // namespace quorvix::ui

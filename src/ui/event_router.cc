@@ -1,0 +1,165 @@
+#include "ui/event_router.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "json/json_reader.h"
+#include "ui/click_targets.h"
+#include "ui/key_press.h"
+
+namespace quorvix::ui {
+
+namespace {
+
+constexpr std::size_t kMaxViewLines = 2000;
+
+std::expected<void, std::string> refuse(std::string why) {
+  return std::unexpected(std::move(why));
+}
+
+std::optional<std::string> stringMember(const json::JsonObject& object, std::string_view name) {
+  const auto* value = object.find(name);
+  if (value == nullptr || !value->isString()) return std::nullopt;
+  return value->asString();
+}
+
+bool flagMember(const json::JsonObject& object, std::string_view name) {
+  const auto* value = object.find(name);
+  return value != nullptr && value->isBool() && value->asBool();
+}
+
+std::optional<int> heightMember(const json::JsonObject& object) {
+  const auto* value = object.find("height");
+  if (value == nullptr || !value->isNumber()) return std::nullopt;
+  const double height = value->asNumber();
+  if (!(height >= 0 && height < 1e6)) return std::nullopt;
+  return static_cast<int>(height);
+}
+
+std::optional<std::size_t> countMember(const json::JsonObject& object, std::string_view name) {
+  const auto* value = object.find(name);
+  if (value == nullptr || !value->isNumber()) return std::nullopt;
+  const double number = value->asNumber();
+  if (!(number >= 0 && number <= 1e12)) return std::nullopt;
+  return static_cast<std::size_t>(number);
+}
+
+}  // namespace
+
+struct EventRouter::EventRoute {
+  std::string_view type;
+  Outcome (EventRouter::*handle)(const json::JsonObject&);
+};
+
+bool isHelloEvent(std::string_view message) {
+  constexpr std::size_t kLongestHello = 256;
+  if (message.size() > kLongestHello) return false;
+  const auto parsed = json::readJson(message);
+  if (!parsed || !parsed->isObject()) return false;
+  const json::JsonValue* type = parsed->asObject().find("type");
+  return type != nullptr && type->isString() && type->asString() == "hello";
+}
+
+EventRouter::EventRouter(Launcher& launcher, PageReport& report)
+    : launcher_(launcher), report_(report) {}
+
+EventRouter::Outcome EventRouter::route(std::string_view message) {
+  static constexpr std::array<EventRoute, 8> kRoutes{{
+      {"hello", &EventRouter::hello},
+      {"edit", &EventRouter::edit},
+      {"paste", &EventRouter::paste},
+      {"append", &EventRouter::append},
+      {"copy-input", &EventRouter::copyInput},
+      {"key", &EventRouter::key},
+      {"click", &EventRouter::click},
+      {"view", &EventRouter::view},
+  }};
+  const auto parsed = json::readJson(message);
+  if (!parsed) return refuse("not JSON");
+  if (!parsed->isObject()) return refuse("not an object");
+  const auto& event = parsed->asObject();
+  const auto type = stringMember(event, "type");
+  if (!type) return refuse("no type");
+  const auto found = std::find_if(kRoutes.begin(), kRoutes.end(),
+                                  [&](const EventRoute& route) { return route.type == *type; });
+  if (found == kRoutes.end()) return refuse("unknown event type");
+  return (this->*found->handle)(event);
+}
+
+EventRouter::Outcome EventRouter::hello(const json::JsonObject& /*event*/) {
+  return {};
+}
+
+EventRouter::Outcome EventRouter::edit(const json::JsonObject& event) {
+  auto text = stringMember(event, "text");
+  if (!text) return refuse("edit without text");
+  takeSeq(event);
+  launcher_.userEdit(std::move(*text), heightMember(event));
+  return {};
+}
+
+EventRouter::Outcome EventRouter::paste(const json::JsonObject& event) {
+  auto pasted = stringMember(event, "text");
+  if (!pasted) return refuse("paste without text");
+  takeSeq(event);
+  auto newText = stringMember(event, "newText");
+  if (!newText) newText = launcher_.state().inputText + *pasted;
+  launcher_.paste(std::move(*pasted), std::move(*newText), heightMember(event));
+  return {};
+}
+
+// The page's box holds only the beginning of a large text: what is typed
+// goes to the end of the whole text.
+EventRouter::Outcome EventRouter::append(const json::JsonObject& event) {
+  auto typed = stringMember(event, "text");
+  if (!typed) return refuse("append without text");
+  takeSeq(event);
+  launcher_.userEdit(launcher_.state().inputText + *typed, heightMember(event));
+  return {};
+}
+
+EventRouter::Outcome EventRouter::copyInput(const json::JsonObject& /*event*/) {
+  launcher_.copyInput();
+  return {};
+}
+
+EventRouter::Outcome EventRouter::key(const json::JsonObject& event) {
+  auto key = stringMember(event, "key");
+  if (!key) return refuse("key without key");
+  KeyPress press{std::move(*key),
+                 stringMember(event, "code").value_or(""),
+                 flagMember(event, "cmd"),
+                 flagMember(event, "ctrl"),
+                 flagMember(event, "shift"),
+                 flagMember(event, "alt")};
+  if (const auto* inInput = event.find("inInput"); inInput && inInput->isBool()) {
+    press.inInput = inInput->asBool();
+  }
+  launcher_.keyPress(press);
+  return {};
+}
+
+EventRouter::Outcome EventRouter::click(const json::JsonObject& event) {
+  const auto target = stringMember(event, "target");
+  if (!target) return refuse("click without target");
+  return clickTarget(launcher_, *target);
+}
+
+EventRouter::Outcome EventRouter::view(const json::JsonObject& event) {
+  const auto first = countMember(event, "firstLine");
+  const auto count = countMember(event, "lineCount");
+  if (!first || !count) return refuse("view without lines");
+  report_.firstLine = *first;
+  report_.lineCount = std::min(*count, kMaxViewLines);
+  return {};
+}
+
+void EventRouter::takeSeq(const json::JsonObject& event) {
+  if (const auto* seq = event.find("seq"); seq != nullptr && seq->isNumber()) {
+    report_.inputSeq = seq->asNumber();
+  }
+}
+
+}  // namespace quorvix::ui

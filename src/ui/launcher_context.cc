@@ -1,0 +1,34 @@
+#include "ui/launcher_context.h"
+
+#include <utility>
+
+#include "engine/tool_registry.h"
+
+namespace quorvix::ui {
+
+LauncherContext::LauncherContext(LauncherServices launcherServices)
+    : services(launcherServices), alive_(std::make_shared<int>(0)) {}
+
+void LauncherContext::changed() const {
+  if (onChange) onChange();
+}
+
+void LauncherContext::setInputByLauncher(std::string text) {
+  state.inputText = std::move(text);
+  ++inputVersion;
+  ++textChanges;
+}
+
+const tools::Tool* LauncherContext::headerTool() const {
+  if (!state.shownResult) return nullptr;
+  const auto parsed = services.engine.parseCommand(state.inputText);
+  return parsed ? engine::getTool(parsed->toolId) : nullptr;
+}
+
+std::function<void()> LauncherContext::guarded(std::function<void()> task) const {
+  return [weak = std::weak_ptr<const void>(alive_), task = std::move(task)] {
+    if (!weak.expired()) task();
+  };
+}
+
+}  // namespace quorvix::ui

@@ -1,0 +1,222 @@
+#include "ui/run_flow.h"
+
+#include <utility>
+#include <variant>
+
+#include "data/alias_store.h"
+#include "data/history.h"
+#include "engine/aliases.h"
+#include "engine/pipe_targets.h"
+#include "engine/tool_registry.h"
+#include "text/trim.h"
+#include "tools/pending_digest.h"
+#include "ui/deep_link.h"
+
+namespace quorvix::ui {
+
+RunFlow::RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
+                 SidebarLists& lists)
+    : context_(context), explanation_(explanation), input_(input), lists_(lists) {}
+
+void RunFlow::runCommand(std::string text) {
+  explanation_.clear();
+  auto meaning = engine::interpretLine(text);
+  if (auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
+    runAliasCommand(std::move(alias->definition));
+  } else if (std::holds_alternative<engine::ListAliases>(meaning)) {
+    runAliasList();
+  } else if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
+    runSlashTool(std::move(text), std::move(*slash));
+  } else if (const auto* chain = std::get_if<engine::ChainLine>(&meaning)) {
+    runChain(*chain);
+  } else {
+    runPlainLine(std::move(text));
+  }
+  context_.changed();
+}
+
+void RunFlow::runSlashTool(std::string text, engine::SlashTool slash) {
+  auto execute = [this, text = std::move(text), toolId = slash.toolId](std::string input) {
+    finishRun(context_.services.engine.runTool(toolId, input),
+              [this, text, toolId](const tools::ToolResult& result) {
+                showAndRecord(result, {{}, toolId, text});
+              });
+    context_.changed();
+  };
+  if (slash.argumentTyped) {
+    execute(std::move(slash.input));
+  } else {
+    // The clipboard's text stands in for the argument; the tool's default
+    // input when it holds none.
+    readClipboard([execute = std::move(execute),
+                   fallback = std::move(slash.input)](std::string clipboard) mutable {
+      execute(clipboard.empty() ? std::move(fallback) : std::move(clipboard));
+    });
+  }
+}
+
+void RunFlow::runChain(const engine::ChainLine& line) {
+  auto chain = engine::runChainSteps(context_.services.engine, line.steps);
+  if (!chain) return;
+  finishRun(std::move(chain->finalResult),
+            [this, steps = std::move(chain->steps)](const tools::ToolResult& result) mutable {
+              // Chains are not recorded; their last tool offers its targets.
+              std::string last = steps.empty() ? std::string() : steps.back().toolId;
+              showAndRecord(result, {std::move(steps), std::move(last), std::nullopt});
+            });
+}
+
+void RunFlow::runPlainLine(std::string text) {
+  auto run = context_.services.engine.runLine(text);
+  finishRun(std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) {
+    // Only a line that names its tool offers targets and is recorded.
+    const auto parsed = context_.services.engine.parseCommand(text);
+    showAndRecord(result, parsed ? Aftermath{{}, parsed->toolId, text} : Aftermath{});
+  });
+}
+
+void RunFlow::runAliasCommand(std::optional<engine::AliasDefinition> definition) {
+  if (!definition) {
+    showAndRecord(engine::aliasUsageResult(), {});
+    return;
+  }
+  auto& services = context_.services;
+  data::saveAlias(services.dataFile, services.engine.env().random, *definition,
+                  context_.onLoop([this, definition = *definition](const auto& saved) {
+                    if (!saved) return;  // nothing is shown when the alias could not be stored
+                    context_.services.engine.setAliasMap(engine::buildAliasMap(*saved));
+                    showAndRecord(engine::aliasCreatedResult(definition), {});
+                    context_.changed();
+                  }));
+}
+
+void RunFlow::runAliasList() {
+  context_.services.loop.post(context_.guarded([this] {
+    showAndRecord(engine::aliasListResult(data::listAliases(context_.services.dataFile)), {});
+    context_.changed();
+  }));
+}
+
+void RunFlow::quickRun(std::string_view toolId) {
+  const auto* tool = engine::getTool(toolId);
+  if (tool == nullptr) return;
+  readClipboard([this, id = std::string(tool->id)](std::string text) {
+    if (text.empty()) text = engine::defaultInput(id);
+    std::string command = id + " " + text;
+    context_.setInputByLauncher(std::string(text::trim(command)));
+    finishRun(context_.services.engine.runTool(id, text),
+              [this, id, command = std::move(command)](const tools::ToolResult& result) {
+                explanation_.clear();
+                showAndRecord(result, {{}, id, command});
+              });
+    input_.afterChange();
+    context_.changed();
+  });
+}
+
+void RunFlow::pipeTo(std::string_view toolId) {
+  const auto& shown = context_.state.shownResult;
+  if (!shown || !shown->success) return;
+  const auto* tool = engine::getTool(toolId);
+  if (tool == nullptr) return;
+  text::SharedText value = shown->copyText();
+  finishRun(context_.services.engine.runTool(tool->id, value.view()),
+            [this, id = std::string(tool->id), value](const tools::ToolResult& result) {
+              explanation_.clear();
+              // Pipe-to steps grow the chain and are not recorded.
+              auto chain = std::move(context_.state.chainSteps);
+              chain.push_back({id, value, result});
+              showAndRecord(result, {std::move(chain), id, std::nullopt});
+            });
+  context_.changed();
+}
+
+void RunFlow::rerunRecent(std::size_t row) {
+  const auto& recent = context_.state.recentHistory;
+  if (row >= recent.size()) return;
+  const data::HistoryEntry& entry = recent[row];
+  if (entry.commandPayload.empty()) return rerun(entry.command.str());
+  // A large command lives beside the data file: read it off this thread and
+  // run it once it is here.
+  data::readWholeCommand(context_.services.dataFile, entry, context_.onLoop([this](auto command) {
+    if (command) return rerun(std::move(*command));
+    showResult(tools::ToolResult::fail("Could not read the stored command: " + command.error()));
+    context_.changed();
+  }));
+}
+
+void RunFlow::rerun(std::string command) {
+  context_.setInputByLauncher(command);
+  runCommand(std::move(command));
+  input_.afterChange();
+  context_.changed();
+}
+
+void RunFlow::runDeepLinks(std::vector<std::string> urls) {
+  for (const auto& url : urls) {
+    auto command = deepLinkCommand(url);
+    if (!command) continue;
+    context_.setInputByLauncher(*command);
+    runCommand(std::move(*command));
+  }
+  if (!urls.empty()) input_.afterChange();
+  context_.changed();
+}
+
+void RunFlow::undo() {
+  auto& state = context_.state;
+  if (state.undoStack.empty()) return;
+  state.shownResult = std::move(state.undoStack.back());
+  state.undoStack.pop_back();
+  context_.changed();
+}
+
+void RunFlow::showAndRecord(const tools::ToolResult& result, Aftermath after) {
+  showResult(result);
+  auto& state = context_.state;
+  state.chainSteps = std::move(after.chain);
+  const bool offered = result.success && !after.toolId.empty();
+  state.pipeTargets = offered ? engine::getPipeTargets(after.toolId, result.copyText())
+                              : std::vector<std::string>{};
+  if (!offered || !after.command) return;
+  // A failed write is ignored; the lists are read all the same.
+  data::addHistoryEntry(context_.services.dataFile, context_.services.engine.env(),
+                        {std::move(*after.command), std::move(after.toolId), result},
+                        context_.onLoop([this](data::DataResult) { lists_.refresh(); }));
+}
+
+void RunFlow::showResult(tools::ToolResult result) {
+  auto& state = context_.state;
+  if (state.shownResult) {
+    auto& stack = state.undoStack;
+    if (stack.size() > kUndoKeep) stack.erase(stack.begin(), stack.end() - kUndoKeep);
+    stack.push_back(std::move(*state.shownResult));
+  }
+  state.shownResult = std::move(result);
+}
+
+// Digests are computed as a task of their own, so a large hash input does not
+// hold up the handler that asked for it; any other result goes on at once.
+void RunFlow::finishRun(tools::ToolResult result,
+                        std::function<void(const tools::ToolResult&)> then) {
+  if (!tools::isPending(result)) {
+    then(result);
+    return;
+  }
+  context_.services.loop.post(
+      context_.guarded([this, result = std::move(result), then = std::move(then)] {
+        const auto completed = tools::completePending(result);
+        if (!completed) return;  // the run ends without showing anything
+        then(*completed);
+        context_.changed();
+      }));
+}
+
+void RunFlow::readClipboard(std::function<void(std::string)> then) {
+  context_.services.clipboard.readText(
+      context_.onLoop([then = std::move(then)](std::optional<std::string> text) {
+        then(text.value_or(std::string()));
+      }));
+}
+
+}  // namespace quorvix::ui

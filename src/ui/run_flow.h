@@ -1,0 +1,74 @@
+#pragma once
+
+// Every way a line or a result becomes the shown result: Enter and the
+// auto-run, slash commands and their clipboard input, the alias commands,
+// chains, quick runs, pipe-to steps, reruns of recent commands and deep
+// links, and undo. Storage, the clipboard and the digests complete later on
+// the loop, so runs may overlap and the one that finishes last is shown.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/alias_commands.h"
+#include "engine/chain.h"
+#include "engine/line_interpreter.h"
+#include "tools/tool.h"
+#include "ui/explanation_typing.h"
+#include "ui/input_box.h"
+#include "ui/launcher_context.h"
+#include "ui/sidebar_lists.h"
+
+namespace quorvix::ui {
+
+class RunFlow {
+ public:
+  RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
+          SidebarLists& lists);
+
+  // Runs the line as its meaning asks (engine::interpretLine).
+  void runCommand(std::string text);
+  // Runs the tool on the clipboard's text, or on its default input.
+  void quickRun(std::string_view toolId);
+  // Runs the tool on the shown result's copy text, one more chain step.
+  void pipeTo(std::string_view toolId);
+  // Runs a recent command again, reading a large one from storage first.
+  void rerunRecent(std::size_t row);
+  void runDeepLinks(std::vector<std::string> urls);
+  void undo();
+
+ private:
+  // What a shown result leaves beside itself.
+  struct Aftermath {
+    std::vector<engine::ChainStep> chain;  // the steps the result ends, if any
+    // The tool that answered: offers its pipe targets after a success.
+    std::string toolId;
+    // Recorded in history with the tool after a success.
+    std::optional<std::string> command;
+  };
+
+  // Sets the line as the launcher's own text and runs it.
+  void rerun(std::string command);
+  void runSlashTool(std::string text, engine::SlashTool slash);
+  void runChain(const engine::ChainLine& line);
+  void runPlainLine(std::string text);
+  void runAliasCommand(std::optional<engine::AliasDefinition> definition);
+  void runAliasList();
+  // The one step that ends a run: show the result, then set the chain and
+  // the pipe targets and record the command as `after` says.
+  void showAndRecord(const tools::ToolResult& result, Aftermath after);
+  // Shows the result, keeping the one it replaces for undo.
+  void showResult(tools::ToolResult result);
+  void finishRun(tools::ToolResult result, std::function<void(const tools::ToolResult&)> then);
+  void readClipboard(std::function<void(std::string)> then);
+
+  LauncherContext& context_;
+  ExplanationTyping& explanation_;
+  InputBox& input_;
+  SidebarLists& lists_;
+};
+
+}  // namespace quorvix::ui
