@@ -5,6 +5,7 @@
 // into a <pre> at once.
 //
 //   node bench/page_bench.mjs BUILD_DIR
+//   PAGE_BENCH_PARTS=keys,result,paste (the default: all three) picks parts.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -18,6 +19,7 @@ import { fileURLToPath } from "node:url";
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const { chromium } = createRequire(join(root, "web", "package.json"))("playwright-core");
 const build = process.argv[2] ?? join(root, "build");
+const parts = new Set((process.env.PAGE_BENCH_PARTS ?? "keys,result,paste").split(","));
 const binary = join(build, "src", "shell", "quorvix");
 const chromiumArgs = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -252,31 +254,37 @@ async function bareLargePaste(browser, megabytes) {
 
 const launcher = await startLauncher();
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
+const fmt = (v) => v.toFixed(1).padStart(6);
 try {
-  const ours = await keyToPaint(browser, launcher.url);
-  const bareKeys = await bareKeyToPaint(browser);
-  assert.ok(ours.length > 50, `only ${ours.length} key presses measured`);
-  const fmt = (v) => v.toFixed(1).padStart(6);
-  console.log(`key press to painted suggestions (${ours.length} presses)`);
-  console.log(`  quorvix      p50 ${fmt(percentile(ours, 50))} ms   p99 ${fmt(percentile(ours, 99))} ms   (target p99 < 16 ms)`);
-  console.log(`  bare box     p50 ${fmt(percentile(bareKeys, 50))} ms   p99 ${fmt(percentile(bareKeys, 99))} ms`);
-  console.log(`  quorvix/bare p99 ${(percentile(ours, 99) / percentile(bareKeys, 99)).toFixed(2)}x`);
+  if (parts.has("keys")) {
+    const ours = await keyToPaint(browser, launcher.url);
+    const bareKeys = await bareKeyToPaint(browser);
+    assert.ok(ours.length > 50, `only ${ours.length} key presses measured`);
+    console.log(`key press to painted suggestions (${ours.length} presses)`);
+    console.log(`  quorvix      p50 ${fmt(percentile(ours, 50))} ms   p99 ${fmt(percentile(ours, 99))} ms   (target p99 < 16 ms)`);
+    console.log(`  bare box     p50 ${fmt(percentile(bareKeys, 50))} ms   p99 ${fmt(percentile(bareKeys, 99))} ms`);
+    console.log(`  quorvix/bare p99 ${(percentile(ours, 99) / percentile(bareKeys, 99)).toFixed(2)}x`);
+  }
 
-  const big = await bigResult(browser, launcher.url);
-  const bare = await bareBigResult(browser);
-  console.log("a 1.4 MB CSV pasted, then run into about 21 MB of formatted JSON");
-  console.log(`  paste to its frame      quorvix ${fmt(big.pasted)} ms   bare box ${fmt(bare.pasted)} ms   ratio ${(big.pasted / bare.pasted).toFixed(2)}x`);
-  console.log(`  Enter to painted result quorvix ${fmt(big.shown)} ms   bare <pre> ${fmt(bare.shown)} ms (text set only)   ratio ${(big.shown / bare.shown).toFixed(2)}x`);
-  console.log(`  scrolling, a page a frame quorvix ${fmt(big.fps)} frames/s   bare <pre> ${fmt(bare.fps)} frames/s`);
+  if (parts.has("result")) {
+    const big = await bigResult(browser, launcher.url);
+    const bare = await bareBigResult(browser);
+    console.log("a 1.4 MB CSV pasted, then run into about 21 MB of formatted JSON");
+    console.log(`  paste to its frame      quorvix ${fmt(big.pasted)} ms   bare box ${fmt(bare.pasted)} ms   ratio ${(big.pasted / bare.pasted).toFixed(2)}x`);
+    console.log(`  Enter to painted result quorvix ${fmt(big.shown)} ms   bare <pre> ${fmt(bare.shown)} ms (text set only)   ratio ${(big.shown / bare.shown).toFixed(2)}x`);
+    console.log(`  scrolling, a page a frame quorvix ${fmt(big.fps)} frames/s   bare <pre> ${fmt(bare.fps)} frames/s`);
+  }
 
-  console.log("a one-line JSON pasted with Ctrl+V (target: first screen of the result within 1 s, a key within a frame, renderers within 2x the text)");
-  const bareTwenty = await bareLargePaste(browser, 20);
-  for (const megabytes of [20, 100]) {
-    const ours = await largePaste(browser, launcher.url, megabytes);
-    const mb = (ours.bytes / 1e6).toFixed(1);
-    console.log(`  ${mb} MB   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);
-    if (megabytes === 20) {
-      console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare ${(ours.shown / bareTwenty.shown).toFixed(2)}x`);
+  if (parts.has("paste")) {
+    console.log("a one-line JSON pasted with Ctrl+V (target: first screen of the result within 1 s, a key within a frame, renderers within 2x the text)");
+    const bareTwenty = await bareLargePaste(browser, 20);
+    for (const megabytes of [20, 100]) {
+      const ours = await largePaste(browser, launcher.url, megabytes);
+      const mb = (ours.bytes / 1e6).toFixed(1);
+      console.log(`  ${mb} MB   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);
+      if (megabytes === 20) {
+        console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare ${(ours.shown / bareTwenty.shown).toFixed(2)}x`);
+      }
     }
   }
 } finally {

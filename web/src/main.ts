@@ -23,6 +23,8 @@ class Page {
   private readonly announcer = new Announcer(byId("announcer"));
   private copyCountSeen: number | null = null;
   private pending: Snapshot | null = null;
+  // A frame is awaited: snapshots that come meanwhile are drawn in it.
+  private frameAwaited = false;
   // The clipboard text last sent on this connection.
   private lastClipboardText: string | null | undefined = undefined;
 
@@ -51,14 +53,30 @@ class Page {
   }
 
   // The box and the counters follow every snapshot at once (a later one may
-  // lack the text an earlier one carried); drawing waits for the next frame
-  // and then uses only the newest.
+  // lack the text an earlier one carried). The first snapshot after a quiet
+  // frame is drawn at once too, so the rows a key press brings are painted in
+  // that key's own frame; those that follow within the frame wait for the
+  // next one, which draws only the newest.
   private takeSnapshot(s: Snapshot): void {
     this.input.apply(s);
     if (this.copyCountSeen !== null && s.copyCount > this.copyCountSeen) this.clip.play();
     this.copyCountSeen = s.copyCount;
-    if (this.pending === null) requestAnimationFrame(() => this.drawPending());
     this.pending = s;
+    if (this.frameAwaited) return;
+    this.drawPending();
+    this.awaitFrame();
+  }
+
+  private awaitFrame(): void {
+    this.frameAwaited = true;
+    requestAnimationFrame(() => {
+      if (this.pending === null) {
+        this.frameAwaited = false;
+        return;
+      }
+      this.drawPending();
+      this.awaitFrame();
+    });
   }
 
   private drawPending(): void {
