@@ -98,6 +98,8 @@ class DesktopApp {
   int takeCommandLine(const std::vector<std::string>& urls);
   std::expected<void, std::string> startUp();
   void fail(const std::string& error);
+  // The page names `quorvix --toggle` where it would name the shortcut.
+  void adviseBindingToggle();
   void showWindow();
   void hideWindow();
   void toggleWindow();
@@ -228,6 +230,7 @@ std::expected<void, std::string> DesktopApp::startUp() {
       [this](const std::string& why) {
         logger_.info("the global shortcut is gone (" + why + "); " +
                      std::string(kBindToggleAdvice));
+        adviseBindingToggle();
       });
   if (shortcut) {
     logger_.info("Global shortcut: " + (*shortcut)->trigger() + " shows or hides Quorvix");
@@ -238,6 +241,7 @@ std::expected<void, std::string> DesktopApp::startUp() {
     // A desktop without global shortcuts is no reason not to run.
     logger_.info("no global shortcut on this desktop (" + shortcut.error().message + "); " +
                  std::string(kBindToggleAdvice));
+    adviseBindingToggle();
   }
 
   if (!startHidden_) session_->window.present();
@@ -245,6 +249,14 @@ std::expected<void, std::string> DesktopApp::startUp() {
       resourceDirectory(runningProgramPath()), qxCandidates(data::processEnvironment("HOME")),
       [this](std::string_view line) { logger_.info(line); }, data::processEnvironment("PATH"));
   return {};
+}
+
+void DesktopApp::adviseBindingToggle() {
+  if (session_) {
+    session_->window.describeShortcut(
+        "quorvix --toggle",
+        "Toggle the app: bind this command to a key in your desktop's settings");
+  }
 }
 
 void DesktopApp::fail(const std::string& error) {

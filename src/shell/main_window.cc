@@ -110,6 +110,10 @@ void MainWindow::detach() {
   impl_->page.detach();
 }
 
+void MainWindow::describeShortcut(std::string_view caption, std::string_view note) {
+  impl_->page.describeShortcut(caption, note);
+}
+
 void MainWindow::onFocusGained(std::function<void()> gained) {
   impl_->focusGained = std::move(gained);
 }

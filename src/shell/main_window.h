@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/window_ops.h"
 
@@ -45,6 +46,8 @@ class MainWindow final : public ui::WindowOps {
   // The global shortcut: hides a visible window, else presents it.
   void toggle(std::uint32_t eventTime, const std::string& activationToken = {});
 
+  // See PageView::describeShortcut.
+  void describeShortcut(std::string_view caption, std::string_view note);
   // Called each time the window gains the keyboard focus.
   void onFocusGained(std::function<void()> gained);
 

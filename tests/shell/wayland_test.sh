@@ -259,10 +259,16 @@ if [ -n "$STANDIN" ]; then
   stop_app
 
   start_portal refuse
+  # A new user this time: the welcome overlay names the command to bind.
+  printf '{}' >"$DATA"
   start_app refused
   check "a portal that refuses the binding: the app runs" within 20 app_log_has refused \
     "BindShortcuts: refused by the portal); to summon Quorvix, bind"
   check "and keeps running" holds 2 app_alive
+  ask --toggle
+  within 5 is_shown
+  sleep 1
+  grab && shot wayland-welcome.png
   stop_app
   kill -TERM "$PORTAL"
   wait "$PORTAL" 2>/dev/null
