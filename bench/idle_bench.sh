@@ -44,13 +44,16 @@ family() {
   echo "$pid"
   for child in $(pgrep -P "$pid"); do family "$child"; done
 }
-# User and system time of the process and its family, in clock ticks.
+ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# User and system time of the process, and of it with its family, in clock
+# ticks: "SELF FAMILY".
 cpu_ticks() {
   local total=0 pid
-  for pid in $(family "$1"); do
-    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
+  for pid in $(family "$1"); do total=$((total + $(ticks_of "$pid"))); done
+  echo "$(ticks_of "$1") $total"
+}
+share() {
+  awk -v t="$1" -v hz="$TICKS" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 
 menu_ready() {
@@ -63,34 +66,36 @@ menu_ready() {
 # clipboard; prints its share of a core over the span.
 measure() {
   local name=$1 file=$2
-  xclip -selection clipboard -i "$file" &
+  # In the foreground (-quiet), so that it is the process we end; it keeps
+  # the selection until then.
+  xclip -quiet -selection clipboard -i "$file" >/dev/null 2>&1 &
   HOLDER=$!
   export HOME=$WORK/home-$name
   mkdir -p "$HOME/.local/share/ai.quorvix.mac"
   printf '{\n  "onboarded": true\n}' >"$HOME/.local/share/ai.quorvix.mac/quorvix.json"
-  "$QUORVIX" --hidden >"$WORK/$name.log" 2>&1 &
+  "$QUORVIX" --hidden >"$WORK/$name.log" 2>&1 </dev/null &
   APP=$!
   for _ in $(seq 1 200); do menu_ready && break; sleep 0.1; done
   sleep 5  # the page loaded, the first clipboard text read
   local before after
-  before=$(cpu_ticks "$APP")
+  read -r -a before <<<"$(cpu_ticks "$APP")"
   sleep "$SECONDS_MEASURED"
-  after=$(cpu_ticks "$APP")
+  read -r -a after <<<"$(cpu_ticks "$APP")"
   kill "$APP" 2>/dev/null
   wait "$APP" 2>/dev/null
   APP=""
   kill "$HOLDER" 2>/dev/null
   wait "$HOLDER" 2>/dev/null
   HOLDER=""
-  awk -v t=$((after - before)) -v hz="$TICKS" -v s="$SECONDS_MEASURED" \
-    'BEGIN { printf "%.2f", 100 * t / hz / s }'
+  printf '%6s %% %6s %%' "$(share $((after[0] - before[0])))" "$(share $((after[1] - before[1])))"
 }
 
 head -c $((MB * 3 / 4 * 1024 * 1024)) /dev/urandom | base64 -w0 >"$WORK/large.txt"
 printf 'hello' >"$WORK/small.txt"
 large=$(measure large "$WORK/large.txt")
 small=$(measure small "$WORK/small.txt")
-printf 'CPU while hidden and idle, app and its processes, over %s s (target <= %s %% whatever the clipboard holds)\n' \
+printf 'CPU while hidden and idle over %s s, in %% of a core (target <= %s %% whatever the clipboard holds)\n' \
   "$SECONDS_MEASURED" "$TARGET"
-printf '  clipboard holding %s MB   %6s %% of a core\n' "$MB" "$large"
-printf '  clipboard holding 5 bytes %6s %% of a core\n' "$small"
+printf '                             app   app and its web processes\n'
+printf '  clipboard holding %s MB   %s\n' "$MB" "$large"
+printf '  clipboard holding 5 bytes %s\n' "$small"

@@ -33,12 +33,18 @@ if [ -z "${QUORVIX_WAYLAND_TEST_INNER:-}" ]; then
     if ! id "$TEST_USER" >/dev/null 2>&1; then
       useradd --no-create-home --user-group --shell /usr/sbin/nologin "$TEST_USER" || exit 1
     fi
-    chown -R "$TEST_USER:" "$WORK"
     as_user=(runuser -u "$TEST_USER" --)
   fi
+  # The checks and the programs run from copies the user can reach
+  # wherever the build lies (a home folder is often closed to others).
+  mkdir -p "$WORK/bin"
+  cp "$0" "$(dirname "$0")/checks.sh" "$QUORVIX" "$WORK/bin/"
+  [ -n "$STANDIN" ] && cp "$STANDIN" "$WORK/bin/"
+  [ "$(id -u)" -eq 0 ] && chown -R "$TEST_USER:" "$WORK"
   "${as_user[@]}" env -i PATH="$PATH" LANG=C.UTF-8 HOME="$WORK/home" \
     XDG_RUNTIME_DIR="$WORK/runtime" WORK="$WORK" QUORVIX_WAYLAND_TEST_INNER=1 \
-    dbus-run-session -- "$0" "$@"
+    dbus-run-session -- "$WORK/bin/$(basename "$0")" "$WORK/bin/$(basename "$QUORVIX")" "$SHOTS" \
+    ${STANDIN:+"$WORK/bin/$(basename "$STANDIN")"}
   status=$?
   [ -n "$SHOTS" ] && cp "$WORK"/shots/*.png "$SHOTS"/ 2>/dev/null
   rm -rf "$WORK"
