@@ -30,6 +30,8 @@ struct ClipboardWatcher::State {
   tools::ToolEnv env;
   std::vector<ClipboardEntry> entries;
   std::string lastSeen;
+  // The clipboard's change count when the last read began.
+  std::optional<std::uint64_t> readAtChange;
   std::uint64_t nextListenerId = 0;
   std::vector<std::pair<std::uint64_t, Listener>> listeners;
 
@@ -73,6 +75,11 @@ std::function<void()> ClipboardWatcher::subscribe(Listener listener) {
 }
 
 void ClipboardWatcher::poll() {
+  // Taken before the read: a change that lands while the read is under way
+  // moves the count past it, and the next poll reads again.
+  const auto change = clipboard_.changeCount();
+  if (change && change == state_->readAtChange) return;
+  state_->readAtChange = change;
   // The read may complete on another thread; the recording is one step on
   // the loop's thread, so two reads of the same text cannot both record it.
   clipboard_.readText(

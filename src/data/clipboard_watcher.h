@@ -3,6 +3,8 @@
 // The last 20 texts copied anywhere, newest first, kept in memory only. The
 // clipboard is polled once a second; each new text is recorded with the
 // tool that would recognise it, and the listeners get a copy of the list.
+// A clipboard that counts its changes is read only after one, so that an
+// idle watcher costs nothing however large the text it holds.
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +48,8 @@ class ClipboardWatcher {
   // The listener is called at each change, not at once. The answer removes
   // this registration.
   std::function<void()> subscribe(Listener listener);
-  // One poll: a read of the clipboard, recorded when it completes.
+  // One poll: a read of the clipboard, recorded when it completes; skipped
+  // when the clipboard says nothing changed since the last read began.
   void poll();
 
   const std::vector<ClipboardEntry>& entries() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ class Clipboard {
   // Reads the text; `done` receives nothing when the clipboard holds no text
   // (an image, say) or cannot be read. It may run on any thread.
   virtual void readText(ReadDone done) = 0;
+
+  // A number that moves whenever the clipboard may have been given new
+  // content, for a clipboard that is told of such changes; nothing for one
+  // that is not, whose content must be read to be known. Reading a large
+  // text costs in proportion to its size, this nothing.
+  virtual std::optional<std::uint64_t> changeCount() const { return std::nullopt; }
 };
 
 }  // namespace quorvix::platform

@@ -32,6 +32,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A Wayland launcher hands the program it starts an activation token in
+// XDG_ACTIVATION_TOKEN, which GTK 3 does not read: it looks for
+// DESKTOP_STARTUP_ID, both to focus its first window and to send along
+// with a request to the running instance (`quorvix --toggle`), whose
+// toolkit then spends it on presenting the window. Spent once: programs
+// we start get none.
+void adoptActivationToken() {
+  const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
+  if (token == nullptr) return;
+  if (*token != '\0' && g_getenv("WAYLAND_DISPLAY") != nullptr &&
+      g_getenv("DESKTOP_STARTUP_ID") == nullptr) {
+    g_setenv("DESKTOP_STARTUP_ID", token, TRUE);
+  }
+  g_unsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 std::string logFilePath() {
   const auto folder = logDirectory(data::processEnvironment);
   return folder ? *folder + "/" + std::string(kLogFileName) : std::string();
@@ -58,6 +74,7 @@ struct Session {
              std::make_unique<ui::AutostartEntry>(disk, autostartPath, runningProgramPath())) {
     host.start();
     window.attach(host.launcher());
+    window.onFocusGained([this] { clipboard.focusGained(); });
   }
 
   // The page lets go of the launcher before the host (and with it the data
@@ -81,6 +98,8 @@ class DesktopApp {
   int takeCommandLine(const std::vector<std::string>& urls);
   std::expected<void, std::string> startUp();
   void fail(const std::string& error);
+  // The page names `quorvix --toggle` where it would name the shortcut.
+  void adviseBindingToggle();
   void showWindow();
   void hideWindow();
   void toggleWindow();
@@ -109,6 +128,7 @@ int DesktopApp::run(const QuorvixOptions& options) {
   startHidden_ = options.hidden;
   // The window's class and the desktop entry's StartupWMClass agree.
   g_set_prgname("quorvix");
+  adoptActivationToken();
   // Without a display there is nothing to show; say so plainly rather than
   // let the toolkit end the process.
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -203,17 +223,40 @@ std::expected<void, std::string> DesktopApp::startUp() {
   if (!tray) return std::unexpected(tray.error());
   session_->tray = std::move(*tray);
 
-  auto shortcut = GlobalShortcut::create([this](std::uint32_t time) {
-    if (session_) session_->window.toggle(time);
-  });
-  if (!shortcut) return std::unexpected(shortcut.error());
-  session_->shortcut = std::move(*shortcut);
+  auto shortcut = GlobalShortcut::create(
+      [this](std::uint32_t time, const std::string& activationToken) {
+        if (session_) session_->window.toggle(time, activationToken);
+      },
+      [this](const std::string& why) {
+        logger_.info("the global shortcut is gone (" + why + "); " +
+                     std::string(kBindToggleAdvice));
+        adviseBindingToggle();
+      });
+  if (shortcut) {
+    logger_.info("Global shortcut: " + (*shortcut)->trigger() + " shows or hides Quorvix");
+    session_->shortcut = std::move(*shortcut);
+  } else if (shortcut.error().kind == ShortcutFailure::Kind::Held) {
+    return std::unexpected(shortcut.error().message);
+  } else {
+    // A desktop without global shortcuts is no reason not to run.
+    logger_.info("no global shortcut on this desktop (" + shortcut.error().message + "); " +
+                 std::string(kBindToggleAdvice));
+    adviseBindingToggle();
+  }
 
   if (!startHidden_) session_->window.present();
   installQx(
       resourceDirectory(runningProgramPath()), qxCandidates(data::processEnvironment("HOME")),
       [this](std::string_view line) { logger_.info(line); }, data::processEnvironment("PATH"));
   return {};
+}
+
+void DesktopApp::adviseBindingToggle() {
+  if (session_) {
+    session_->window.describeShortcut(
+        "quorvix --toggle",
+        "Toggle the app: bind this command to a key in your desktop's settings");
+  }
 }
 
 void DesktopApp::fail(const std::string& error) {

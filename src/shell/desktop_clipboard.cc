@@ -36,7 +36,33 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
 
 }  // namespace
 
-DesktopClipboard::DesktopClipboard(platform::Loop& loop) : loop_(loop) {}
+struct DesktopClipboard::Impl {
+  // Starts above what a first read remembers, so that the first poll reads.
+  std::uint64_t changes = 1;
+  gulong ownerChange = 0;
+
+  static void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer data) {
+    guardedCall([&] { ++static_cast<Impl*>(data)->changes; });
+  }
+};
+
+DesktopClipboard::DesktopClipboard(platform::Loop& loop)
+    : loop_(loop), impl_(std::make_unique<Impl>()) {
+  impl_->ownerChange = g_signal_connect(systemClipboard(), "owner-change",
+                                        G_CALLBACK(Impl::onOwnerChange), impl_.get());
+}
+
+DesktopClipboard::~DesktopClipboard() {
+  g_signal_handler_disconnect(systemClipboard(), impl_->ownerChange);
+}
+
+std::optional<std::uint64_t> DesktopClipboard::changeCount() const {
+  return impl_->changes;
+}
+
+void DesktopClipboard::focusGained() {
+  ++impl_->changes;
+}
 
 void DesktopClipboard::readText(ReadDone done) {
   gtk_clipboard_request_text(systemClipboard(), onText, new PendingRead{loop_, std::move(done)});

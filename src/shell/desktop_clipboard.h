@@ -3,6 +3,17 @@
 // The desktop app's clipboard: the system clipboard (the CLIPBOARD
 // selection, not the primary one) through the toolkit, on the main thread.
 // Every completion comes later on the loop, never inside the call.
+//
+// It counts the toolkit's owner-change notices: on X11 the selection's new
+// owner (XFixes), on Wayland each new selection the compositor offers. A
+// Wayland compositor offers the selection only to the window that has the
+// keyboard focus, and sends the newest one when a window gains it; so
+// while hidden the app learns of no copy elsewhere, and picks up the
+// newest text as soon as it is shown (the window tells focusGained()).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "platform/loop.h"
 #include "ui/clipboard_service.h"
@@ -13,8 +24,15 @@ class DesktopClipboard final : public ui::ClipboardService {
  public:
   // Needs the toolkit started; `loop` runs on the main thread.
   explicit DesktopClipboard(platform::Loop& loop);
+  ~DesktopClipboard() override;
+  DesktopClipboard(const DesktopClipboard&) = delete;
+  DesktopClipboard& operator=(const DesktopClipboard&) = delete;
 
   void readText(ReadDone done) override;
+  std::optional<std::uint64_t> changeCount() const override;
+  // The app's window gained the keyboard focus: on Wayland the clipboard
+  // may hold a text that could not be read before.
+  void focusGained();
   void writeText(std::string text, WriteDone done) override;
 
   // Leaves the text we own with a clipboard manager, if one runs, so that
@@ -22,7 +40,10 @@ class DesktopClipboard final : public ui::ClipboardService {
   void keepAfterExit();
 
  private:
+  struct Impl;
+
   platform::Loop& loop_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quorvix::shell

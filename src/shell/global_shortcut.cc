@@ -26,11 +26,14 @@ class X11Shortcut final : public GlobalShortcut {
     if (bound_) keybinder_unbind_all(kKeyGrab);
   }
 
-  std::expected<void, std::string> bind() {
+  std::string trigger() const override { return "Super+Shift+Space"; }
+
+  std::expected<void, ShortcutFailure> bind() {
     keybinder_init();
     if (!keybinder_bind(kKeyGrab, onPress, this)) {
-      return std::unexpected(std::string(
-          "cannot register the global shortcut Super+Shift+Space: another program holds it"));
+      return std::unexpected(ShortcutFailure{
+          ShortcutFailure::Kind::Held,
+          "cannot register the global shortcut Super+Shift+Space: another program holds it"});
     }
     bound_ = true;
     return {};
@@ -40,7 +43,7 @@ class X11Shortcut final : public GlobalShortcut {
   static void onPress(const char*, void* data) {
     guardedCall([&] {
       auto* self = static_cast<X11Shortcut*>(data);
-      self->pressed_(keybinder_get_current_event_time());
+      self->pressed_(keybinder_get_current_event_time(), {});
     });
   }
 
@@ -58,14 +61,14 @@ bool onX11() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<GlobalShortcut>, std::string> GlobalShortcut::create(
-    Pressed pressed) {
+std::expected<std::unique_ptr<GlobalShortcut>, ShortcutFailure> GlobalShortcut::create(
+    Pressed pressed, Lost lost) {
   if (onX11()) {
     auto shortcut = std::make_unique<X11Shortcut>(std::move(pressed));
     if (auto bound = shortcut->bind(); !bound) return std::unexpected(bound.error());
     return shortcut;
   }
-  return createPortalShortcut(std::move(pressed));
+  return createPortalShortcut(std::move(pressed), std::move(lost));
 }
 
 }  // namespace quorvix::shell

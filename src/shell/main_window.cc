@@ -1,6 +1,10 @@
 #include "shell/main_window.h"
 
+#include <gtk-layer-shell/gtk-layer-shell.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include "platform/app_id.h"
 #include "shell/app_logger.h"
@@ -28,12 +32,20 @@ struct MainWindow::Impl {
     guint32 time = 0;
   };
   Press lastPress;
+  std::function<void()> focusGained;
 
   Impl(AppLogger& logger, std::chrono::steady_clock::time_point started) : page(logger, started) {}
 
   static gboolean onDelete(GtkWidget* widget, GdkEvent*, gpointer) {
     gtk_widget_hide(widget);
     return TRUE;  // the window stays, hidden, with the launcher's state
+  }
+  static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+    guardedCall([&] {
+      auto* self = static_cast<Impl*>(data);
+      if (self->focusGained) self->focusGained();
+    });
+    return FALSE;
   }
   static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     if (event->type == GDK_BUTTON_PRESS) {
@@ -58,17 +70,32 @@ MainWindow::MainWindow(_GtkApplication* application, AppLogger& logger,
   gtk_window_set_keep_above(w, TRUE);
   gtk_window_set_resizable(w, TRUE);
   if (application != nullptr) gtk_window_set_application(w, application);
+  // A Wayland compositor places and stacks its windows itself; where it
+  // offers layer surfaces, an overlay is the only way to be centred and
+  // above every other window. Unanchored, it is centred on the output.
+  // Exclusive keyboard: shown, it has the keys, as a summoned launcher must.
+  // A layer surface takes the size the window asks for, and the page asks
+  // for none: without a request of its own it is never drawn.
+  if (gtk_layer_is_supported()) {
+    gtk_widget_set_size_request(window, kWidth, kHeight);
+    gtk_layer_init_for_window(w);
+    gtk_layer_set_namespace(w, "quorvix");
+    gtk_layer_set_layer(w, GTK_LAYER_SHELL_LAYER_OVERLAY);
+    gtk_layer_set_keyboard_mode(w, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+  }
 
   GtkWidget* view = impl_->page.widget();
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
   gtk_widget_grab_focus(view);
   g_signal_connect(window, "delete-event", G_CALLBACK(Impl::onDelete), nullptr);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(Impl::onFocusIn), impl_.get());
   gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Impl::onPress), impl_.get());
 }
 
 MainWindow::~MainWindow() {
+  g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());
   impl_->page.detach();
   g_signal_handlers_disconnect_by_data(impl_->page.widget(), impl_.get());
   gtk_widget_destroy(GTK_WIDGET(impl_->window));
@@ -83,12 +110,29 @@ void MainWindow::detach() {
   impl_->page.detach();
 }
 
+void MainWindow::describeShortcut(std::string_view caption, std::string_view note) {
+  impl_->page.describeShortcut(caption, note);
+}
+
+void MainWindow::onFocusGained(std::function<void()> gained) {
+  impl_->focusGained = std::move(gained);
+}
+
 bool MainWindow::isVisible() const {
   return gtk_widget_get_visible(GTK_WIDGET(impl_->window));
 }
 
-void MainWindow::present(std::uint32_t eventTime) {
+void MainWindow::present(std::uint32_t eventTime, const std::string& activationToken) {
   GtkWindow* w = impl_->window;
+#ifdef GDK_WINDOWING_WAYLAND
+  // A Wayland compositor gives the focus to a window only with a token
+  // from the program the user acted in; the toolkit spends it on the
+  // present below.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+  if (!activationToken.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
+    gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
+  }
+#endif
   gtk_widget_show(GTK_WIDGET(w));
   gtk_window_present_with_time(w, eventTime != 0 ? eventTime : GDK_CURRENT_TIME);
   gtk_widget_grab_focus(impl_->page.widget());
@@ -98,11 +142,11 @@ void MainWindow::hide() {
   gtk_widget_hide(GTK_WIDGET(impl_->window));
 }
 
-void MainWindow::toggle(std::uint32_t eventTime) {
+void MainWindow::toggle(std::uint32_t eventTime, const std::string& activationToken) {
   if (isVisible()) {
     hide();
   } else {
-    present(eventTime);
+    present(eventTime, activationToken);
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/window_ops.h"
 
@@ -37,11 +39,17 @@ class MainWindow final : public ui::WindowOps {
 
   bool isVisible() const;
   // Shows the window and gives it the focus; `eventTime` is the time of
-  // the user's action that asked for it (0: now).
-  void present(std::uint32_t eventTime = 0);
+  // the user's action that asked for it (0: now), `activationToken` the
+  // Wayland activation token of the program it happened in, if any.
+  void present(std::uint32_t eventTime = 0, const std::string& activationToken = {});
   void hide();
   // The global shortcut: hides a visible window, else presents it.
-  void toggle(std::uint32_t eventTime);
+  void toggle(std::uint32_t eventTime, const std::string& activationToken = {});
+
+  // See PageView::describeShortcut.
+  void describeShortcut(std::string_view caption, std::string_view note);
+  // Called each time the window gains the keyboard focus.
+  void onFocusGained(std::function<void()> gained);
 
   // What the launcher asks of its window.
   void close() override;

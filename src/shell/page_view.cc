@@ -95,6 +95,7 @@ struct PageView::Impl {
   bool pageReady = false;  // the page has said hello and can receive
   bool dirty = false;
   bool drawnOnce = false;
+  std::string shortcutScript;  // run on every new page once it is ready
   IdleOnce sends{nullptr, [this] { sendDue(); }};
 
   Impl(AppLogger& logger, std::chrono::steady_clock::time_point started)
@@ -107,6 +108,7 @@ struct PageView::Impl {
   void startSession();
   void sendDue();
   void send(const std::string& message);
+  void runScript(const std::string& script);
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     guardedCall([&] { static_cast<Impl*>(data)->receive(messageText(result)); });
@@ -214,6 +216,7 @@ void PageView::Impl::receive(std::string_view message) {
   if (ui::isHelloEvent(message)) {
     pageReady = true;
     send(session->snapshot());
+    runScript(shortcutScript);
     return;
   }
   // A scroll changes only this page's window; it owes a snapshot as well.
@@ -237,9 +240,18 @@ void PageView::Impl::sendDue() {
 }
 
 void PageView::Impl::send(const std::string& message) {
-  const std::string script = receiverScript(message);
+  runScript(receiverScript(message));
+}
+
+void PageView::Impl::runScript(const std::string& script) {
+  if (script.empty()) return;
   webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void PageView::describeShortcut(std::string_view caption, std::string_view note) {
+  impl_->shortcutScript = shortcutCaptionScript(caption, note);
+  if (impl_->pageReady) impl_->runScript(impl_->shortcutScript);
 }
 
 PageView::PageView(AppLogger& logger, std::chrono::steady_clock::time_point started)

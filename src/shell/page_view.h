@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 struct _GtkWidget;
 
@@ -34,6 +36,10 @@ class PageView {
   // From now on the page talks to `launcher`, which must stay until detach().
   void attach(ui::Launcher& launcher);
   void detach();
+
+  // From now on the page names `caption` where it names the global
+  // shortcut, with `note` beside it (see shortcutCaptionScript).
+  void describeShortcut(std::string_view caption, std::string_view note);
 
  private:
   struct Impl;

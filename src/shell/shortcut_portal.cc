@@ -15,17 +15,22 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kShortcutId = "toggle-window";
 // The portal may ask the user to confirm the binding; past this, start-up
 // gives up rather than hang.
 constexpr std::chrono::seconds kAnswerTimeout{90};
 
-using Failure = std::unexpected<std::string>;
+using Kind = ShortcutFailure::Kind;
 
 std::string errorText(const char* what, GError* error) {
   std::string text = std::string(what) + ": " + (error != nullptr ? error->message : "no answer");
   g_clear_error(&error);
   return text;
+}
+
+std::unexpected<ShortcutFailure> failure(Kind kind, std::string message) {
+  return std::unexpected(ShortcutFailure{kind, std::move(message)});
 }
 
 // What one portal request answered: its response code (0 is success) and
@@ -68,8 +73,8 @@ class Portal {
 
   // Calls `method` with `parameters` (whose options carry `token` as their
   // handle_token) and waits for the request's answer.
-  std::expected<GVariant*, std::string> request(const char* method, GVariant* parameters,
-                                                const std::string& token) {
+  std::expected<GVariant*, ShortcutFailure> request(const char* method, GVariant* parameters,
+                                                    const std::string& token) {
     const std::string requestPath = std::string(kPortalPath) + "/request/" + sender_ + "/" + token;
     Answer answer;
     // Subscribed before the call, so that a quick answer is not missed.
@@ -81,8 +86,10 @@ class Portal {
         bus_, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply == nullptr) {
+      // No portal, a portal without the interface, or one that fails the
+      // call: all mean this desktop registers no shortcut for us.
       g_dbus_connection_signal_unsubscribe(bus_, subscription);
-      return Failure(errorText(method, error));
+      return failure(Kind::Unavailable, errorText(method, error));
     }
     g_variant_unref(reply);
     const guint timer =
@@ -90,10 +97,13 @@ class Portal {
     while (!answer.done && !answer.timedOut) g_main_context_iteration(nullptr, TRUE);
     if (!answer.timedOut) g_source_remove(timer);
     g_dbus_connection_signal_unsubscribe(bus_, subscription);
-    if (!answer.done) return Failure(std::string(method) + ": the portal did not answer");
+    if (!answer.done) {
+      return failure(Kind::Unavailable, std::string(method) + ": the portal did not answer");
+    }
     if (answer.response != 0) {
-      return Failure(std::string(method) +
-                     (answer.response == 1 ? ": refused by the user" : ": refused by the portal"));
+      return failure(Kind::Unavailable,
+                     std::string(method) + (answer.response == 1 ? ": declined by the user"
+                                                                 : ": refused by the portal"));
     }
     GVariant* results = answer.results;
     answer.results = nullptr;
@@ -107,9 +117,12 @@ class Portal {
 
 class PortalShortcut final : public GlobalShortcut {
  public:
-  PortalShortcut(GDBusConnection* bus, Pressed pressed) : bus_(bus), pressed_(std::move(pressed)) {}
+  PortalShortcut(GDBusConnection* bus, Pressed pressed, Lost lost)
+      : bus_(bus), pressed_(std::move(pressed)), lost_(std::move(lost)) {}
 
   ~PortalShortcut() override {
+    if (watch_ != 0) g_bus_unwatch_name(watch_);
+    if (closed_ != 0) g_dbus_connection_signal_unsubscribe(bus_, closed_);
     if (activated_ != 0) g_dbus_connection_signal_unsubscribe(bus_, activated_);
     if (!session_.empty()) {
       g_dbus_connection_call(bus_, kPortalName, session_.c_str(), "org.freedesktop.portal.Session",
@@ -120,7 +133,11 @@ class PortalShortcut final : public GlobalShortcut {
     g_object_unref(bus_);
   }
 
-  std::expected<void, std::string> bind() {
+  std::string trigger() const override {
+    return trigger_.empty() ? std::string("the key set in the desktop's settings") : trigger_;
+  }
+
+  std::expected<void, ShortcutFailure> bind() {
     Portal portal(bus_);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -137,7 +154,7 @@ class PortalShortcut final : public GlobalShortcut {
     }
     if (handle != nullptr) g_variant_unref(handle);
     g_variant_unref(*created);
-    if (session_.empty()) return std::unexpected(std::string("CreateSession: no session"));
+    if (session_.empty()) return failure(Kind::Unavailable, "CreateSession: no session");
 
     activated_ = g_dbus_connection_signal_subscribe(
         bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
@@ -161,14 +178,22 @@ class PortalShortcut final : public GlobalShortcut {
         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &bindOptions),
         "quorvix_bind");
     if (!bound) return std::unexpected(bound.error());
-    const bool listed = boundShortcutListed(*bound);
+    const bool listed = readBoundShortcut(*bound);
     g_variant_unref(*bound);
-    if (!listed) return std::unexpected(std::string("BindShortcuts: the shortcut was not bound"));
+    if (!listed) {
+      return failure(Kind::Held,
+                     "BindShortcuts: the portal left Super+Shift+Space unbound (another program "
+                     "may hold it)");
+    }
+    watchPortal();
     return {};
   }
 
  private:
-  static bool boundShortcutListed(GVariant* results) {
+  // Finds our shortcut among those the portal bound and notes its trigger:
+  // the user may have chosen another key than ours in the desktop's
+  // settings, and that choice stands.
+  bool readBoundShortcut(GVariant* results) {
     GVariant* list = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
     if (list == nullptr) return false;
     bool found = false;
@@ -177,11 +202,43 @@ class PortalShortcut final : public GlobalShortcut {
     const gchar* id = nullptr;
     GVariant* details = nullptr;
     while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &details)) {
-      found = found || g_strcmp0(id, kShortcutId) == 0;
+      if (g_strcmp0(id, kShortcutId) == 0) {
+        found = true;
+        const gchar* trigger = nullptr;
+        if (g_variant_lookup(details, "trigger_description", "&s", &trigger)) trigger_ = trigger;
+      }
       g_variant_unref(details);
     }
     g_variant_unref(list);
     return found;
+  }
+
+  // A portal that goes away, or closes our session, takes the shortcut
+  // with it; the app runs on and says so once.
+  void watchPortal() {
+    closed_ = g_dbus_connection_signal_subscribe(bus_, kPortalName, kSessionInterface, "Closed",
+                                                 session_.c_str(), nullptr,
+                                                 G_DBUS_SIGNAL_FLAGS_NONE, onClosed, this, nullptr);
+    watch_ = g_bus_watch_name_on_connection(bus_, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                            nullptr, onVanished, this, nullptr);
+  }
+
+  void loseShortcut(const char* why) {
+    if (gone_) return;
+    gone_ = true;
+    session_.clear();  // nothing left to close
+    if (lost_) lost_(why);
+  }
+
+  static void onClosed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                       GVariant*, gpointer data) {
+    guardedCall(
+        [&] { static_cast<PortalShortcut*>(data)->loseShortcut("the desktop portal closed it"); });
+  }
+
+  static void onVanished(GDBusConnection*, const gchar*, gpointer data) {
+    guardedCall(
+        [&] { static_cast<PortalShortcut*>(data)->loseShortcut("the desktop portal went away"); });
   }
 
   static void onActivated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -190,30 +247,44 @@ class PortalShortcut final : public GlobalShortcut {
       auto* self = static_cast<PortalShortcut*>(data);
       const gchar* session = nullptr;
       const gchar* id = nullptr;
-      g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, nullptr, nullptr);
-      if (self->session_ == session && g_strcmp0(id, kShortcutId) == 0) self->pressed_(0);
+      GVariant* options = nullptr;
+      g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, nullptr, &options);
+      // Newer portals hand over an activation token with the press.
+      const gchar* token = nullptr;
+      if (!g_variant_lookup(options, "activation_token", "&s", &token)) token = "";
+      if (!self->gone_ && self->session_ == session && g_strcmp0(id, kShortcutId) == 0) {
+        self->pressed_(0, token);
+      }
+      g_variant_unref(options);
     });
   }
 
   GDBusConnection* bus_;  // ours
   Pressed pressed_;
+  Lost lost_;
   std::string session_;
+  std::string trigger_;
   guint activated_ = 0;
+  guint closed_ = 0;
+  guint watch_ = 0;
+  bool gone_ = false;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<GlobalShortcut>, std::string> createPortalShortcut(
-    GlobalShortcut::Pressed pressed) {
+std::expected<std::unique_ptr<GlobalShortcut>, ShortcutFailure> createPortalShortcut(
+    GlobalShortcut::Pressed pressed, GlobalShortcut::Lost lost) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
-    return std::unexpected(errorText("cannot register the global shortcut: no session bus", error));
+    return failure(Kind::Unavailable,
+                   errorText("cannot register the global shortcut: no session bus", error));
   }
-  auto shortcut = std::make_unique<PortalShortcut>(bus, std::move(pressed));
+  auto shortcut = std::make_unique<PortalShortcut>(bus, std::move(pressed), std::move(lost));
   if (auto bound = shortcut->bind(); !bound) {
-    return std::unexpected("cannot register the global shortcut through the desktop portal: " +
-                           bound.error());
+    return failure(
+        bound.error().kind,
+        "cannot register the global shortcut through the desktop portal: " + bound.error().message);
   }
   return shortcut;
 }

@@ -3,7 +3,9 @@
 // The global shortcut through the desktop portal
 // (org.freedesktop.portal.GlobalShortcuts), for Wayland sessions, where no
 // program may grab keys itself. Registration waits for the portal's answer,
-// which may include the user confirming the binding.
+// which may include the user confirming the binding. A portal that is
+// missing, lacks the interface, or refuses makes the shortcut Unavailable;
+// one that answers but leaves the shortcut unbound makes it Held.
 
 #include <expected>
 #include <memory>
@@ -13,7 +15,7 @@
 
 namespace quorvix::shell {
 
-std::expected<std::unique_ptr<GlobalShortcut>, std::string> createPortalShortcut(
-    GlobalShortcut::Pressed pressed);
+std::expected<std::unique_ptr<GlobalShortcut>, ShortcutFailure> createPortalShortcut(
+    GlobalShortcut::Pressed pressed, GlobalShortcut::Lost lost);
 
 }  // namespace quorvix::shell

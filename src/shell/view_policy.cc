@@ -42,13 +42,16 @@ std::string_view pageContentSecurityPolicy() {
          "img-src data:; media-src data:; base-uri 'none'; form-action 'none'";
 }
 
-std::string receiverScript(std::string_view message) {
+namespace {
+
+// `text` as a script's string literal.
+std::string scriptLiteral(std::string_view text) {
   std::string literal;
-  json::appendJsonString(literal, message);
+  json::appendJsonString(literal, text);
   // Older script engines end a string literal at these two line
   // separators; escaped, they are the same characters everywhere.
-  std::string script = "window.quorvixReceive(";
-  script.reserve(literal.size() + 32);
+  std::string script;
+  script.reserve(literal.size() + 16);
   for (std::size_t i = 0; i < literal.size(); ++i) {
     if (literal.compare(i, 3, "\xE2\x80\xA8") == 0) {
       script += "\\u2028";
@@ -60,8 +63,23 @@ std::string receiverScript(std::string_view message) {
       script += literal[i];
     }
   }
-  script += ')';
   return script;
+}
+
+}  // namespace
+
+std::string receiverScript(std::string_view message) {
+  return "window.quorvixReceive(" + scriptLiteral(message) + ")";
+}
+
+std::string shortcutCaptionScript(std::string_view caption, std::string_view note) {
+  return "for (const n of document.querySelectorAll(\"[data-shortcut]\")) {"
+         " n.textContent = " +
+         scriptLiteral(caption) + "; n.title = " + scriptLiteral(note) +
+         ";"
+         " const s = n.nextElementSibling; if (s && s.tagName === \"SPAN\") s.textContent = "
+         "n.title;"
+         " }";
 }
 
 }  // namespace quorvix::shell

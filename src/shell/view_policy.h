@@ -31,4 +31,9 @@ std::string_view pageContentSecurityPolicy();
 // window.quorvixReceive("<message as a string literal>").
 std::string receiverScript(std::string_view message);
 
+// The script that makes the page name `caption` wherever it names the
+// global shortcut (the settings, the welcome overlay), and say `note`
+// beside it: for a desktop where the user binds a command instead.
+std::string shortcutCaptionScript(std::string_view caption, std::string_view note);
+
 }  // namespace quorvix::shell

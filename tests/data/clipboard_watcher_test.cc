@@ -20,9 +20,21 @@ class FakeClipboard final : public platform::Clipboard {
   std::optional<std::string> text;
   int reads = 0;
   bool fromOtherThread = false;
+  // A clipboard told of its changes counts them; one that is not leaves
+  // this empty.
+  std::optional<std::uint64_t> changes;
+  // Reads answered later, by the test, when set.
+  bool answerLater = false;
+  std::vector<ReadDone> pending;
+
+  std::optional<std::uint64_t> changeCount() const override { return changes; }
 
   void readText(ReadDone done) override {
     ++reads;
+    if (answerLater) {
+      pending.push_back(std::move(done));
+      return;
+    }
     if (!fromOtherThread) {
       done(text);
       return;
@@ -137,6 +149,55 @@ TEST_F(ClipboardWatcherTest, ListenersGetCopiesInSubscriptionOrderUntilRemoved) 
   copy("B");
   EXPECT_EQ(log, "1:1 2:1 2:2 ");
   EXPECT_EQ(kept, watcher_.entries());
+}
+
+TEST_F(ClipboardWatcherTest, ReadsACountingClipboardOnlyAfterItsCountMoves) {
+  struct Step {
+    const char* what;
+    std::uint64_t changes;
+    std::optional<std::string> clipboard;
+    int reads;  // in all, after a further 3 s
+    std::vector<std::string> texts;
+  };
+  // A clipboard that cannot be read (on Wayland, while another window has
+  // the focus) answers nothing until its count moves again, as it does
+  // when the window gains the focus.
+  const Step steps[] = {
+      {"unchanged", 1, "A", 1, {"A"}},
+      {"a new text", 2, "B", 2, {"B", "A"}},
+      {"unreadable", 3, std::nullopt, 3, {"B", "A"}},
+      {"readable again", 4, "C", 4, {"C", "B", "A"}},
+      {"the same text owned anew", 5, "C", 5, {"C", "B", "A"}},
+  };
+  clipboard_.changes = 1;
+  clipboard_.text = "A";
+  watcher_.start();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    clipboard_.changes = step.changes;
+    clipboard_.text = step.clipboard;
+    loop_.advance(milliseconds(3000));
+    EXPECT_EQ(clipboard_.reads, step.reads);
+    EXPECT_EQ(texts(), step.texts);
+  }
+}
+
+TEST_F(ClipboardWatcherTest, AChangeDuringAReadIsReadAfterIt) {
+  clipboard_.changes = 1;
+  clipboard_.answerLater = true;
+  watcher_.start();
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  clipboard_.changes = 2;  // copied anew while the first read is under way
+  loop_.advance(milliseconds(500));
+  clipboard_.pending.front()("old");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(500));
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  clipboard_.pending.front()("new");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(3000));
+  EXPECT_EQ(clipboard_.reads, 2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"new", "old"}));
 }
 
 TEST_F(ClipboardWatcherTest, ReadsCompletingOnAnotherThreadRecordOnTheLoop) {

@@ -49,36 +49,13 @@ printf '%s\n' '[Default Applications]' 'x-scheme-handler/http=test-browser.deskt
   >"$HOME/.config/mimeapps.list"
 
 APP=""
-failures=0
 cleanup() {
   [ -n "$APP" ] && kill -KILL "$APP" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-pass() { echo "ok   - $*"; }
-fail() {
-  echo "FAIL - $*"
-  failures=$((failures + 1))
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-# Polls CMD every 50 ms for up to SECONDS; true once it succeeds.
-within() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 20))
-  while [ $tries -gt 0 ]; do
-    "$@" && return 0
-    sleep 0.05
-    tries=$((tries - 1))
-  done
-  return 1
-}
+source "$(dirname "$0")/checks.sh"
 
 window_id() { xdotool search --name '^Quorvix$' 2>/dev/null | while read -r id; do
   [ "$(xwininfo -id "$id" | awk '/Width:/ {print $2}')" -gt 100 ] && echo "$id" && break

@@ -114,5 +114,37 @@ process.stdout.write(JSON.stringify(got));
   }
 }
 
+// The page's two places that name the shortcut: the settings row (the cap
+// alone) and the welcome row (the cap, then what it does).
+TEST(ViewPolicy, ShortcutCaptionScriptRenamesBothPlacesWithAnyText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"quorvix --toggle", "Toggle the app: bind the command to a key in your desktop's settings"},
+      {"\"quoted\" </script>", "line\nbreak \xE2\x80\xA8 and ${x} `tick`"},
+  };
+  for (const auto& [caption, note] : cases) {
+    SCOPED_TRACE(caption);
+    const std::string output = testing::runNodeRaw(
+        R"JS(
+const node = (tagName, next) => ({ tagName, textContent: "Super+Shift+Space", title: "",
+                                    nextElementSibling: next });
+const welcomeText = { tagName: "SPAN", textContent: "Toggle app from anywhere" };
+const caps = [node("KBD", null), node("KBD", welcomeText)];
+const document = { querySelectorAll: (s) => (s === "[data-shortcut]" ? caps : []) };
+eval(require('fs').readFileSync(0, 'utf8'));
+process.stdout.write(JSON.stringify([caps[0].textContent, caps[0].title, caps[1].textContent,
+                                     welcomeText.textContent]));
+)JS",
+        shortcutCaptionScript(caption, note));
+    const auto got = json::readJson(output);
+    ASSERT_TRUE(got.has_value() && got->isArray()) << output;
+    const auto& items = got->asArray();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].asString(), caption);
+    EXPECT_EQ(items[1].asString(), note);
+    EXPECT_EQ(items[2].asString(), caption);
+    EXPECT_EQ(items[3].asString(), note);
+  }
+}
+
 }  // namespace
 }  // namespace quorvix::shell
