@@ -13,17 +13,17 @@ check() {
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
-# Polls CMD every 50 ms for up to SECONDS; true once it succeeds.
+# Polls CMD every 50 ms for up to SECONDS; true once it succeeds. The
+# deadline is on the clock, not a count of tries: a check that reads
+# megabytes from the clipboard takes a while itself.
 within() {
-  local seconds=$1
+  local deadline=$(($(date +%s%N) / 1000000 + $1 * 1000))
   shift
-  local tries=$((seconds * 20))
-  while [ $tries -gt 0 ]; do
+  while true; do
     "$@" && return 0
+    [ $(($(date +%s%N) / 1000000)) -ge $deadline ] && return 1
     sleep 0.05
-    tries=$((tries - 1))
   done
-  return 1
 }
 
 # True when CMD holds now and still holds every half second for SECONDS:
