@@ -73,7 +73,7 @@ history_has() { jq -e --arg c "$1" 'any(.history[]?; .command == $c)' "$DATA" >/
 history_has_prefix() {
   jq -e --arg c "$1" 'any(.history[]?; (.command // "") | startswith($c))' "$DATA" >/dev/null 2>&1
 }
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+clipboard_is() { [ "$(timeout 20 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 screenshot() { [ -n "$SHOTS" ] && import -window root "$SHOTS/$1" 2>/dev/null; }
 
 # --- without a display: a plain failure, on standard error ---
@@ -183,12 +183,15 @@ awk 'BEGIN { printf "["; for (i = 0; i < 360000; i++) { if (i) printf ",";
   printf "{\"id\":%d,\"name\":\"item %d\",\"tags\":[\"alpha\",\"beta\"]}", i, i }
   printf "]" }' >"$WORK/big.json"
 big_bytes=$(stat -c %s "$WORK/big.json")
-clipboard_bytes_are() { [ "$(xclip -o -selection clipboard 2>/dev/null | wc -c)" = "$1" ]; }
-clipboard_begins() { [ "$(xclip -o -selection clipboard 2>/dev/null | head -c ${#1})" = "$1" ]; }
+# A reader that gets no answer from the clipboard's owner would wait for ever.
+clipboard_bytes_are() { [ "$(timeout 20 xclip -o -selection clipboard 2>/dev/null | wc -c)" = "$1" ]; }
+clipboard_begins() { [ "$(timeout 20 xclip -o -selection clipboard 2>/dev/null | head -c ${#1})" = "$1" ]; }
 xdotool key --clearmodifiers Escape Escape
+echo "# the big paste: clipboard set at $(date +%T)"
 xclip -selection clipboard <"$WORK/big.json"
 within 10 clipboard_bytes_are "$big_bytes"
 pasted_at=$(date +%s%N)
+echo "# the big paste: Ctrl+V at $(date +%T)"
 xdotool key --clearmodifiers ctrl+v
 check "the $((big_bytes / 1000000)) MB paste runs by itself and lands in the history" \
   within 60 history_has_prefix '[{"id":0,"name":"item 0"'
