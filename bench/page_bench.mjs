@@ -127,7 +127,9 @@ async function scrollFps(el, useParent) {
 
 const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
 
-async function bigResult(browser, url) {
+// A page on the launcher in a context of its own, with the clipboard granted
+// and the welcome overlay dismissed.
+async function openLauncherPage(browser, url) {
   const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(url).origin });
   const page = await context.newPage();
@@ -135,6 +137,11 @@ async function bigResult(browser, url) {
   await page.locator("#input").waitFor();
   await page.waitForTimeout(500);
   if (await page.locator("#welcome-overlay").isVisible()) await page.locator('[data-target="get-started"]').click();
+  return { context, page };
+}
+
+async function bigResult(browser, url) {
+  const { context, page } = await openLauncherPage(browser, url);
   await page.evaluate(`navigator.clipboard.writeText(${bigCsv})`);
   await page.locator("#input").focus();
   await page.keyboard.type("csvjson ");
@@ -205,13 +212,7 @@ async function rendererMegabytes(browser) {
 // the first lines of its result, the time a key takes to be drawn right after
 // (Escape, which clears the result), and the renderers' memory at the end.
 async function largePaste(browser, url, megabytes) {
-  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
-  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: new URL(url).origin });
-  const page = await context.newPage();
-  await page.goto(url);
-  await page.locator("#input").waitFor();
-  await page.waitForTimeout(500);
-  if (await page.locator("#welcome-overlay").isVisible()) await page.locator('[data-target="get-started"]').click();
+  const { context, page } = await openLauncherPage(browser, url);
   const bytes = await page.evaluate(bigJson(megabytes));
   await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
   await page.waitForTimeout(3000); // the clipboard watcher's first look at it

@@ -9,7 +9,7 @@ import type { PageEvent, Snapshot } from "./protocol";
 // A text longer than this (in UTF-16 code units) never enters the box:
 // laying out a line of megabytes freezes the engine for seconds. The box then
 // shows the text's beginning and its size, and the launcher keeps it whole.
-// The launcher holds the same numbers (page_session.cc).
+// The launcher holds the same numbers (snapshot_writer.cc).
 export const largeInputUnits = 16384;
 const inputHeadUnits = 1024;
 
@@ -64,10 +64,6 @@ export class InputBox {
     });
     box.addEventListener("copy", (e) => this.onLargeCopy(e, false));
     box.addEventListener("cut", (e) => this.onLargeCopy(e, true));
-  }
-
-  get holdsLargeText(): boolean {
-    return this.largeHead !== null;
   }
 
   get element(): HTMLTextAreaElement {
@@ -144,7 +140,7 @@ export class InputBox {
     const large = newText.length > largeInputUnits;
     if (large) {
       e.preventDefault();
-      this.showLarge(newText.slice(0, inputHeadUnits));
+      this.showLarge(newText);
     } else {
       this.pastedText = newText;
     }
