@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The desktop app hidden and idle on a virtual display: the share of one
-# core it and every process it started use over a quiet span, with the
-# clipboard holding a large text (held by xclip) and, as the baseline of
-# the same run, a small one. The clipboard watcher must cost nothing while
-# the clipboard does not change, whatever it holds.
+# The desktop app idle on a virtual display: the share of one core it and
+# every process it started use over a quiet span.
+#   hidden  with the clipboard holding a large text (held by xclip) and, as
+#           the baseline of the same run, a small one: the clipboard watcher
+#           must cost nothing while the clipboard does not change, whatever
+#           it holds;
+#   shown   the window open and focused, nobody touching it: nothing on the
+#           page may keep drawing (the caret's blink is all that should).
 #
 #   idle_bench.sh BUILD_DIR      SECONDS=30 (the span), MB=24 (the text)
 set -uo pipefail
@@ -12,6 +15,7 @@ QUORVIX=$BUILD/src/shell/quorvix
 SECONDS_MEASURED=${SECONDS_MEASURED:-30}
 MB=${MB:-24}
 TARGET=0.2
+SHOWN_TARGET=2
 
 if [ -z "${QUORVIX_IDLE_BENCH_INNER:-}" ]; then
   for tool in xvfb-run dbus-run-session xclip gdbus; do
@@ -62,10 +66,11 @@ menu_ready() {
     --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' >/dev/null 2>&1
 }
 
-# measure NAME FILE: the app started hidden with FILE's text on the
-# clipboard; prints its share of a core over the span.
+# measure NAME FILE [OPTION]: the app started with OPTION (--hidden by
+# default) and FILE's text on the clipboard; prints its share of a core
+# over the span.
 measure() {
-  local name=$1 file=$2
+  local name=$1 file=$2 option=${3:---hidden}
   # In the foreground (-quiet), so that it is the process we end; it keeps
   # the selection until then.
   xclip -quiet -selection clipboard -i "$file" >/dev/null 2>&1 &
@@ -73,10 +78,12 @@ measure() {
   export HOME=$WORK/home-$name
   mkdir -p "$HOME/.local/share/ai.quorvix.mac"
   printf '{\n  "onboarded": true\n}' >"$HOME/.local/share/ai.quorvix.mac/quorvix.json"
-  "$QUORVIX" --hidden >"$WORK/$name.log" 2>&1 </dev/null &
+  "$QUORVIX" "$option" >"$WORK/$name.log" 2>&1 </dev/null &
   APP=$!
   for _ in $(seq 1 200); do menu_ready && break; sleep 0.1; done
-  sleep 5  # the page loaded, the first clipboard text read
+  # The page loaded, the first clipboard text read, the animations of
+  # the first showing over.
+  sleep 8
   local before after
   read -r -a before <<<"$(cpu_ticks "$APP")"
   sleep "$SECONDS_MEASURED"
@@ -99,3 +106,7 @@ printf 'CPU while hidden and idle over %s s, in %% of a core (target <= %s %% wh
 printf '                             app   app and its web processes\n'
 printf '  clipboard holding %s MB   %s\n' "$MB" "$large"
 printf '  clipboard holding 5 bytes %s\n' "$small"
+shown=$(measure shown "$WORK/small.txt" --show)
+printf 'CPU while shown and idle over %s s, in %% of a core (target <= %s %%, app and its web processes)\n' \
+  "$SECONDS_MEASURED" "$SHOWN_TARGET"
+printf '  window shown and focused  %s\n' "$shown"

@@ -9,6 +9,7 @@ import { InputBox } from "./input_box";
 import { isReported, windowKeyAction } from "./keys";
 import { MainColumn } from "./main_column";
 import { classifyHostMessage, type ClipboardRequest, type PageEvent, type Snapshot } from "./protocol";
+import { pulseWhileInUse } from "./ready_dot";
 import { SilentClip } from "./silent_clip";
 import { connect, type Transport } from "./transport";
 
@@ -30,6 +31,7 @@ class Page {
 
   start(): void {
     applyPlatformCaptions(document);
+    pulseWhileInUse(byId("status-left"));
     this.listen();
     this.input.focus();
     this.transport = connect(

@@ -537,6 +537,34 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  // An endless pulse would redraw the window sixty times a second while
+  // nobody touches it.
+  test("lets the ready dot rest after its pulses, and wakes it on every key", async () => {
+    const p = await open("empty-state");
+    const dot = () =>
+      p.page.evaluate(() => {
+        const d = document.querySelector(".ready-dot");
+        return { pulses: d.getAnimations().map((a) => a.animationName), rested: d.hasAttribute("data-rested") };
+      });
+    // Runs the pulses to their end, as the clock would.
+    const endPulses = () =>
+      p.page.evaluate(async () => {
+        const d = document.querySelector(".ready-dot");
+        const ended = new Promise((r) => d.addEventListener("animationend", r, { once: true }));
+        for (const a of d.getAnimations()) a.finish();
+        await ended;
+      });
+    assert.deepEqual(await dot(), { pulses: ["pulse"], rested: false });
+    for (const name of ["pulse-again", "pulse", "pulse-again"]) {
+      await endPulses();
+      await settle();
+      assert.deepEqual(await dot(), { pulses: [], rested: true }, "at rest until someone acts");
+      await p.page.keyboard.press("Shift");
+      assert.deepEqual(await dot(), { pulses: [name], rested: false });
+    }
+    await p.close();
+  });
+
   describe("can be used with a screen reader", () => {
     const fixtures = ["empty-state", "suggestions", "jwt-result", "error", "copied", "color-table",
       "markdown", "chain-save", "explain-typing", "long-text", "settings", "welcome"];
