@@ -13,6 +13,7 @@
 #include "shell/embedded_page.h"
 #include "shell/guarded_call.h"
 #include "shell/idle_once.h"
+#include "shell/restart_budget.h"
 #include "shell/view_policy.h"
 #include "ui/launcher.h"
 #include "ui/page_session.h"
@@ -22,6 +23,9 @@ namespace quorvix::shell {
 namespace {
 
 constexpr const char* kPageHandler = "quorvix";
+// A page process that ends this often is not started again.
+constexpr int kPageEndsAllowed = 3;
+constexpr std::chrono::minutes kPageEndsSpan{1};
 // Told by our own script, not the page, when the first frame is on screen.
 constexpr const char* kFrameHandler = "quorvixFrame";
 constexpr const char* kFrameScript =
@@ -97,6 +101,7 @@ struct PageView::Impl {
   bool drawnOnce = false;
   std::string shortcutScript;  // run on every new page once it is ready
   IdleOnce sends{nullptr, [this] { sendDue(); }};
+  RestartBudget pageRestarts{kPageEndsAllowed, kPageEndsSpan};
 
   Impl(AppLogger& logger, std::chrono::steady_clock::time_point started)
       : logger(logger), started(started) {}
@@ -153,7 +158,14 @@ struct PageView::Impl {
   static void onPageProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                 gpointer data) {
     guardedCall([&] {
-      static_cast<Impl*>(data)->logger.warn("The page's process ended; loading the page again");
+      auto* impl = static_cast<Impl*>(data);
+      if (!impl->pageRestarts.allowAfterEnd(std::chrono::steady_clock::now())) {
+        impl->logger.error(fmt::format(
+            "The page's process ended {} times within a minute; it is not started again",
+            kPageEndsAllowed));
+        return;
+      }
+      impl->logger.warn("The page's process ended; loading the page again");
       webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
     });
   }
