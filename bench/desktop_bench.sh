@@ -9,7 +9,11 @@
 #   shortcut     Super+Shift+Space sent -> the hidden window mapped and
 #                holding the focus (FocusIn seen by a watcher)
 #   memory       proportional set size of the process and every process it
-#                started (WebKit's web and network processes), idle
+#                started (WebKit's web and network processes), idle, and
+#                where it goes (by process and by library)
+#   key to rows  a word typed a key at a time: each keydown to the first
+#                change of the suggestion rows (the peer: of a bare box's
+#                echo drawn in the next frame), timed inside the page
 #
 #   desktop_bench.sh BUILD_DIR      RUNS=5 by default
 set -uo pipefail
@@ -105,6 +109,42 @@ memory() {
   rss_mb=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
 }
 
+# Where the memory of $APP and every process below it goes: proportional
+# set size by process and by what the pages belong to.
+breakdown() {
+  local pid
+  for pid in "$APP" $(descendants "$APP"); do
+    awk -v proc="$(cat "/proc/$pid/comm")" -v self="$QUORVIX" '
+      /^[0-9a-f]+-[0-9a-f]+ / { file = $6 }
+      /^Pss:/ {
+        what = "other libraries and files"
+        if (file == "" || file ~ /^\[/) what = "heap, stacks, anonymous"
+        else if (file == self) what = "quorvix (its own code)"
+        else if (file ~ /libwebkit2gtk|libjavascriptcoregtk/) what = "WebKit and its script engine"
+        else if (file ~ /libLLVM|\/dri\/|libgallium|libEGL|libGL|libgbm|libglapi|libdrm/) what = "graphics driver (Mesa, LLVM)"
+        else if (file ~ /libflite/) what = "speech voices WebKit links"
+        else if (file ~ /libicu/) what = "ICU"
+        else if (file ~ /libgtk|libgdk|libglib|libgio|libgobject|libcairo|libpango|libharfbuzz|libfreetype|libfontconfig/) what = "GTK, GLib and text drawing"
+        kb[what] += $2
+      }
+      END { for (w in kb) printf "%s\t%s\t%d\n", proc, w, kb[w] }' "/proc/$pid/smaps" 2>/dev/null
+  done | awk -F '\t' '
+    { kb[$2, $1] += $3; total[$2] += $3; sum[$1] += $3; if (!($1 in seen)) { seen[$1] = 1; procs[++n] = $1 } }
+    END {
+      printf "%d\t  %-30s", 2147483647, "PSS in MB"
+      for (i = 1; i <= n; i++) printf " %16s", procs[i]
+      printf " %8s\n", "all"
+      for (w in total) {
+        printf "%d\t  %-30s", total[w], w
+        for (i = 1; i <= n; i++) printf " %16.1f", kb[w, procs[i]] / 1024
+        printf " %8.1f\n", total[w] / 1024
+      }
+      printf "0\t  %-30s", "all"
+      for (i = 1; i <= n; i++) { printf " %16.1f", sum[procs[i]] / 1024; all += sum[procs[i]] }
+      printf " %8.1f\n", all / 1024
+    }' | sort -t "$(printf '\t')" -k1,1 -rn | cut -f2-
+}
+
 visible_window() {
   local id
   for id in $(xdotool search --name "^$1\$" 2>/dev/null); do
@@ -145,6 +185,29 @@ shortcut_ms() {
   median <"$times"
 }
 
+# key_times TITLE LOG: types words into the focused window a key at a time,
+# as a quick typist, clearing the box after each; the program writes a
+# "Key to rows N ms" line to LOG for each key. Prints "P50 P99 COUNT".
+key_times() {
+  local title=$1 log=$2 win word
+  win=$(visible_window "$title")
+  xdotool windowfocus --sync "$win" 2>/dev/null
+  sleep 0.5
+  grep -c "Key to rows" "$log" >"$log.before"
+  for word in json jwt base epoch url hash color time curl yaml md sql cron diff uuid regex csv xml html gen; do
+    xdotool type --delay 30 "$word"
+    sleep 0.1
+    xdotool key ctrl+l
+    sleep 0.1
+  done
+  sleep 0.5
+  grep -o 'Key to rows [0-9.]*' "$log" | tail -n +"$(($(cat "$log.before") + 1))" | awk '{ print $4 }' |
+    sort -g | awk '{ v[NR] = $1 } END {
+      i50 = int(NR * 0.50 + 0.5); i99 = int(NR * 0.99 + 0.5)
+      if (i50 < 1) i50 = 1; if (i99 < 1) i99 = 1
+      printf "%s %s %d\n", v[i50], v[i99], NR }'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'; }
 
 app_first=() peer_first=() app_pss=() peer_pss=() app_rss=() peer_rss=()
@@ -164,12 +227,25 @@ for _ in $(seq "$RUNS"); do
 done
 
 start quorvix "Launcher page drawn" "$QUORVIX"
-sleep 1
+sleep 3
+memory_breakdown=$(breakdown)
 app_shortcut=$(shortcut_ms Quorvix)
 stop
 start peer "drawn" "$PEER" "<Super><Shift>space"
 sleep 1
 peer_shortcut=$(shortcut_ms Peer)
+stop
+
+# Key to rows: each program's output kept whole in a file.
+QUORVIX_KEY_TIMES=1 "$QUORVIX" >"$WORK/keys-app.log" 2>/dev/null &
+APP=$!
+for _ in $(seq 1 400); do grep -q "Launcher page drawn" "$WORK/keys-app.log" && break; sleep 0.05; done
+read -r app_key50 app_key99 app_keys <<<"$(key_times Quorvix "$WORK/keys-app.log")"
+stop
+"$PEER" >"$WORK/keys-peer.log" 2>/dev/null &
+APP=$!
+for _ in $(seq 1 400); do grep -q "drawn" "$WORK/keys-peer.log" && break; sleep 0.05; done
+read -r peer_key50 peer_key99 peer_keys <<<"$(key_times Peer "$WORK/keys-peer.log")"
 stop
 
 m() { printf '%s\n' "$@" | median; }
@@ -178,9 +254,16 @@ ap=$(m "${app_pss[@]}") pp=$(m "${peer_pss[@]}")
 ar=$(m "${app_rss[@]}") pr=$(m "${peer_rss[@]}")
 echo "desktop app against a bare GTK + WebKit window, medians of $RUNS runs"
 printf '  %-28s %9s %9s %7s %s\n' "" quorvix peer ratio target
-printf '  %-28s %6s ms %6s ms %7s %s\n' "start to first frame" "$af" "$pf" "$(ratio "$af" "$pf")" "< 400 ms"
+printf '  %-28s %6s ms %6s ms %7s %s\n' "start to first frame" "$af" "$pf" "$(ratio "$af" "$pf")" "<= the peer"
 printf '  %-28s %6s ms %6s ms %7s %s\n' "shortcut to focused window" "$app_shortcut" \
-  "$peer_shortcut" "$(ratio "$app_shortcut" "$peer_shortcut")" "< 50 ms"
+  "$peer_shortcut" "$(ratio "$app_shortcut" "$peer_shortcut")" "<= 50 ms"
 printf '  %-28s %6s MB %6s MB %7s %s\n' "idle memory (PSS, all procs)" "$ap" "$pp" \
-  "$(ratio "$ap" "$pp")" "< 150 MB"
+  "$(ratio "$ap" "$pp")" "<= 130 MB"
 printf '  %-28s %6s MB %6s MB %7s\n' "idle memory (RSS, all procs)" "$ar" "$pr" "$(ratio "$ar" "$pr")"
+echo "key press to painted rows in WebKitGTK ($app_keys keys; the peer's box echoed $peer_keys)"
+printf '  %-28s %6s ms %6s ms %7s %s\n' "p50" "$app_key50" "$peer_key50" "$(ratio "$app_key50" "$peer_key50")" \
+  "within one frame (16.7 ms) of the peer"
+printf '  %-28s %6s ms %6s ms %7s %s\n' "p99" "$app_key99" "$peer_key99" "$(ratio "$app_key99" "$peer_key99")" \
+  "within one frame (16.7 ms) of the peer"
+echo "where the app's memory goes (one run, idle):"
+echo "$memory_breakdown"

@@ -32,6 +32,20 @@ constexpr const char* kFrameScript =
     "requestAnimationFrame(() => requestAnimationFrame(() => "
     "window.webkit.messageHandlers.quorvixFrame.postMessage('')));";
 
+// For the desktop bench, only when QUORVIX_KEY_TIMES is set: for each key
+// the page reports the time from its keydown to the first change of the
+// suggestion rows that follows, and the log records it.
+constexpr const char* kKeyTimesVariable = "QUORVIX_KEY_TIMES";
+constexpr const char* kKeyTimesHandler = "quorvixKeyTimes";
+constexpr const char* kKeyTimesScript =
+    "(() => { let started = null;"
+    " addEventListener('keydown', () => { started = performance.now(); }, true);"
+    " new MutationObserver(() => { if (started === null) return;"
+    "  const ms = performance.now() - started; started = null;"
+    "  window.webkit.messageHandlers.quorvixKeyTimes.postMessage(ms.toFixed(1)); })"
+    " .observe(document.getElementById('suggestions'),"
+    "  { childList: true, subtree: true, characterData: true, attributes: true }); })();";
+
 std::string messageText(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return {};
@@ -107,6 +121,7 @@ struct PageView::Impl {
       : logger(logger), started(started) {}
 
   void build();
+  void timeKeys();
   void receive(std::string_view message);
   void pageDrawn();
   void newDocument();
@@ -120,6 +135,11 @@ struct PageView::Impl {
   }
   static void onFrame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
     guardedCall([&] { static_cast<Impl*>(data)->pageDrawn(); });
+  }
+  static void onKeyTime(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    guardedCall([&] {
+      static_cast<Impl*>(data)->logger.info(fmt::format("Key to rows {} ms", messageText(result)));
+    });
   }
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer) {
@@ -190,6 +210,7 @@ void PageView::Impl::build() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, frameScript);
   webkit_user_script_unref(frameScript);
+  if (g_getenv(kKeyTimesVariable) != nullptr) timeKeys();
 
   WebKitSettings* settings = lockedDownSettings();
   view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
@@ -205,6 +226,17 @@ void PageView::Impl::build() {
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onPageProcessGone), this);
   webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
+}
+
+void PageView::Impl::timeKeys() {
+  g_signal_connect(content, "script-message-received::quorvixKeyTimes", G_CALLBACK(onKeyTime),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, kKeyTimesHandler);
+  WebKitUserScript* script =
+      webkit_user_script_new(kKeyTimesScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
 }
 
 void PageView::Impl::newDocument() {
