@@ -5,7 +5,8 @@
 // into a <pre> at once.
 //
 //   node bench/page_bench.mjs BUILD_DIR
-//   PAGE_BENCH_PARTS=keys,result,paste (the default: all three) picks parts.
+//   PAGE_BENCH_PARTS=keys,result,paste (the default: all three) picks parts;
+//   PAGE_BENCH_PASTE_MB=20,100 (the default) the sizes of the large pastes.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -259,6 +260,7 @@ const fmt = (v) => v.toFixed(1).padStart(6);
 try {
   if (parts.has("keys")) {
     const ours = await keyToPaint(browser, launcher.url);
+    if (process.env.PAGE_BENCH_TRACE) console.log(ours.map((t) => t.toFixed(0)).join(" "));
     const bareKeys = await bareKeyToPaint(browser);
     assert.ok(ours.length > 50, `only ${ours.length} key presses measured`);
     console.log(`key press to painted suggestions (${ours.length} presses)`);
@@ -279,7 +281,7 @@ try {
   if (parts.has("paste")) {
     console.log("a one-line JSON pasted with Ctrl+V (target: first screen of the result within 1 s, a key within a frame, renderers within 2x the text)");
     const bareTwenty = await bareLargePaste(browser, 20);
-    for (const megabytes of [20, 100]) {
+    for (const megabytes of (process.env.PAGE_BENCH_PASTE_MB ?? "20,100").split(",").map(Number)) {
       const ours = await largePaste(browser, launcher.url, megabytes);
       const mb = (ours.bytes / 1e6).toFixed(1);
       console.log(`  ${mb} MB   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);

@@ -268,8 +268,12 @@ void DataFile::noteLargeInlineTexts(const std::string& key, const json::JsonValu
 // synced before the file that names it replaces the old one.
 void DataFile::moveOutLargeTexts() {
   if (!unsaved_.contains(kHistoryKey)) return;
-  const KeyValue history = readKey(kHistoryKey);
-  if (!history || !hasLargeInlineTexts(*history)) return;
+  {
+    // Let go before the change: a value that a reader holds is changed as a
+    // copy, and this one holds the very texts of megabytes to be moved out.
+    const KeyValue history = readKey(kHistoryKey);
+    if (!history || !hasLargeInlineTexts(*history)) return;
+  }
   Task move{.key = std::string(kHistoryKey), .update = [this](json::JsonValue& value) {
               // A text that cannot be stored stays inline and is tried again
               // at the next save; the entries moved so far are whole.

@@ -112,6 +112,8 @@ class JsonValue {
   bool asBool() const { return std::get<bool>(data_); }
   double asNumber() const { return std::get<double>(data_); }
   const std::string& asString() const { return std::get<std::string>(data_); }
+  // The string itself, moved out; this value is left an empty string.
+  std::string takeString() { return std::move(std::get<std::string>(data_)); }
   const JsonArray& asArray() const { return std::get<JsonArray>(data_); }
   JsonArray& asArray() { return std::get<JsonArray>(data_); }
   const JsonObject& asObject() const { return std::get<JsonObject>(data_); }

@@ -25,6 +25,14 @@ std::optional<std::string> stringMember(const json::JsonObject& object, std::str
   return value->asString();
 }
 
+// The member's string moved out of the event, which is read only once: a
+// pasted text of megabytes is not copied on its way in.
+std::optional<std::string> takeStringMember(json::JsonObject& object, std::string_view name) {
+  auto* value = object.find(name);
+  if (value == nullptr || !value->isString()) return std::nullopt;
+  return value->takeString();
+}
+
 bool flagMember(const json::JsonObject& object, std::string_view name) {
   const auto* value = object.find(name);
   return value != nullptr && value->isBool() && value->asBool();
@@ -50,7 +58,7 @@ std::optional<std::size_t> countMember(const json::JsonObject& object, std::stri
 
 struct EventRouter::EventRoute {
   std::string_view type;
-  Outcome (EventRouter::*handle)(const json::JsonObject&);
+  Outcome (EventRouter::*handle)(json::JsonObject&);
 };
 
 bool isHelloEvent(std::string_view message) {
@@ -76,10 +84,10 @@ EventRouter::Outcome EventRouter::route(std::string_view message) {
       {"click", &EventRouter::click},
       {"view", &EventRouter::view},
   }};
-  const auto parsed = json::readJson(message);
+  auto parsed = json::readJson(message);
   if (!parsed) return refuse("not JSON");
   if (!parsed->isObject()) return refuse("not an object");
-  const auto& event = parsed->asObject();
+  auto& event = parsed->asObject();
   const auto type = stringMember(event, "type");
   if (!type) return refuse("no type");
   const auto found = std::find_if(kRoutes.begin(), kRoutes.end(),
@@ -88,23 +96,23 @@ EventRouter::Outcome EventRouter::route(std::string_view message) {
   return (this->*found->handle)(event);
 }
 
-EventRouter::Outcome EventRouter::hello(const json::JsonObject& /*event*/) {
+EventRouter::Outcome EventRouter::hello(json::JsonObject& /*event*/) {
   return {};
 }
 
-EventRouter::Outcome EventRouter::edit(const json::JsonObject& event) {
-  auto text = stringMember(event, "text");
+EventRouter::Outcome EventRouter::edit(json::JsonObject& event) {
+  auto text = takeStringMember(event, "text");
   if (!text) return refuse("edit without text");
   takeSeq(event);
   launcher_.userEdit(std::move(*text), heightMember(event));
   return {};
 }
 
-EventRouter::Outcome EventRouter::paste(const json::JsonObject& event) {
-  auto pasted = stringMember(event, "text");
+EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
+  auto pasted = takeStringMember(event, "text");
   if (!pasted) return refuse("paste without text");
   takeSeq(event);
-  auto newText = stringMember(event, "newText");
+  auto newText = takeStringMember(event, "newText");
   if (!newText) newText = launcher_.state().inputText + *pasted;
   launcher_.paste(std::move(*pasted), std::move(*newText), heightMember(event));
   return {};
@@ -112,20 +120,20 @@ EventRouter::Outcome EventRouter::paste(const json::JsonObject& event) {
 
 // The page's box holds only the beginning of a large text: what is typed
 // goes to the end of the whole text.
-EventRouter::Outcome EventRouter::append(const json::JsonObject& event) {
-  auto typed = stringMember(event, "text");
+EventRouter::Outcome EventRouter::append(json::JsonObject& event) {
+  auto typed = takeStringMember(event, "text");
   if (!typed) return refuse("append without text");
   takeSeq(event);
   launcher_.userEdit(launcher_.state().inputText + *typed, heightMember(event));
   return {};
 }
 
-EventRouter::Outcome EventRouter::copyInput(const json::JsonObject& /*event*/) {
+EventRouter::Outcome EventRouter::copyInput(json::JsonObject& /*event*/) {
   launcher_.copyInput();
   return {};
 }
 
-EventRouter::Outcome EventRouter::key(const json::JsonObject& event) {
+EventRouter::Outcome EventRouter::key(json::JsonObject& event) {
   auto key = stringMember(event, "key");
   if (!key) return refuse("key without key");
   KeyPress press{std::move(*key),
@@ -141,13 +149,13 @@ EventRouter::Outcome EventRouter::key(const json::JsonObject& event) {
   return {};
 }
 
-EventRouter::Outcome EventRouter::click(const json::JsonObject& event) {
+EventRouter::Outcome EventRouter::click(json::JsonObject& event) {
   const auto target = stringMember(event, "target");
   if (!target) return refuse("click without target");
   return clickTarget(launcher_, *target);
 }
 
-EventRouter::Outcome EventRouter::view(const json::JsonObject& event) {
+EventRouter::Outcome EventRouter::view(json::JsonObject& event) {
   const auto first = countMember(event, "firstLine");
   const auto count = countMember(event, "lineCount");
   if (!first || !count) return refuse("view without lines");

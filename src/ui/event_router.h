@@ -26,14 +26,14 @@ class EventRouter {
   using Outcome = std::expected<void, std::string>;
   struct EventRoute;
 
-  Outcome hello(const json::JsonObject& event);
-  Outcome edit(const json::JsonObject& event);
-  Outcome paste(const json::JsonObject& event);
-  Outcome append(const json::JsonObject& event);
-  Outcome copyInput(const json::JsonObject& event);
-  Outcome key(const json::JsonObject& event);
-  Outcome click(const json::JsonObject& event);
-  Outcome view(const json::JsonObject& event);
+  Outcome hello(json::JsonObject& event);
+  Outcome edit(json::JsonObject& event);
+  Outcome paste(json::JsonObject& event);
+  Outcome append(json::JsonObject& event);
+  Outcome copyInput(json::JsonObject& event);
+  Outcome key(json::JsonObject& event);
+  Outcome click(json::JsonObject& event);
+  Outcome view(json::JsonObject& event);
   void takeSeq(const json::JsonObject& event);
 
   Launcher& launcher_;
