@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/tool_registry.h"
 #include "text/lower_case.h"
@@ -22,24 +23,57 @@ constexpr std::size_t kShownStepUnits = 40;
 // No tool id is longer than this, even before lower-casing shrinks a word.
 constexpr std::size_t kMaxToolWordBytes = 256;
 
-bool isSeparator(char c) {
-  return c == '>' || c == '|';
-}
+// The separators of a line, found with memchr and each kept until it is
+// passed: a line may be a pasted text of megabytes, looked at on every key,
+// and rich in one separator (markup is full of '>') but not the other.
+class SeparatorFinder {
+ public:
+  explicit SeparatorFinder(std::string_view line) : line_(line) {}
+
+  // The first separator at `from` or after it, or the line's size.
+  std::size_t next(std::size_t from) {
+    return std::min(nextOf('>', greater_, from), nextOf('|', bar_, from));
+  }
+
+ private:
+  std::size_t nextOf(char c, std::size_t& kept, std::size_t from) const {
+    if (kept != kUnknown && kept >= from) return kept;
+    if (from >= line_.size()) return kept = line_.size();
+    const void* found = std::memchr(line_.data() + from, c, line_.size() - from);
+    kept = found != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(found) - line_.data())
+               : line_.size();
+    return kept;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::string_view line_;
+  std::size_t greater_ = kUnknown;
+  std::size_t bar_ = kUnknown;
+};
 
 // Calls `visit` with each trimmed, non-empty piece until it answers false.
 // The separators are ASCII, so cutting the UTF-8 bytes at them is safe, and
 // trimming each piece removes the white space the separator pattern takes.
 template <typename Visit>
 void forEachStep(std::string_view line, std::span<const LineSpan> data, Visit visit) {
+  SeparatorFinder separators(line);
   std::size_t start = 0;
   std::size_t nextData = 0;
   while (start <= line.size()) {
     std::size_t end = start;
-    for (;; ++end) {
-      while (nextData < data.size() && end == data[nextData].offset) {
-        end += data[nextData++].length;  // over the data: it is never cut
+    for (;;) {
+      const std::size_t separator = separators.next(end);
+      // Data that begins before the separator is stepped over whole: it is
+      // never cut.
+      if (nextData < data.size() && data[nextData].offset >= end &&
+          data[nextData].offset <= separator && data[nextData].offset < line.size()) {
+        end = data[nextData].offset + data[nextData].length;
+        ++nextData;
+        continue;
       }
-      if (end >= line.size() || isSeparator(line[end])) break;
+      end = separator;
+      break;
     }
     end = std::min(end, line.size());
     const std::string_view piece = text::trim(line.substr(start, end - start));

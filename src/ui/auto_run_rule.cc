@@ -44,13 +44,15 @@ void AutoRunRule::arm() {
   cancel();
   const auto& state = context_.state;
   if (text::trim(state.inputText).empty() || state.shownResult) return;
-  timer_ = context_.services.loop.startTimer(kAutoRunDelay,
-                                             context_.guarded([this, kept = state.inputText] {
-                                               timer_.reset();
-                                               if (context_.state.shownResult) return;
-                                               if (autoDetected(context_.services.engine, kept))
-                                                 run_(kept);
-                                             }));
+  // The text is read when the timer fires, not copied now: it may be
+  // megabytes, and this runs for every key. A text changed since is not run.
+  timer_ = context_.services.loop.startTimer(
+      kAutoRunDelay, context_.guarded([this, armedAt = context_.textChanges] {
+        timer_.reset();
+        const auto& now = context_.state;
+        if (now.shownResult || context_.textChanges != armedAt) return;
+        if (autoDetected(context_.services.engine, now.inputText)) run_(now.inputText);
+      }));
 }
 
 void AutoRunRule::checkPaste(std::string pasted) {

@@ -121,10 +121,10 @@ EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
 // The page's box holds only the beginning of a large text: what is typed
 // goes to the end of the whole text.
 EventRouter::Outcome EventRouter::append(json::JsonObject& event) {
-  auto typed = takeStringMember(event, "text");
+  const auto typed = stringMember(event, "text");
   if (!typed) return refuse("append without text");
   takeSeq(event);
-  launcher_.userEdit(launcher_.state().inputText + *typed, heightMember(event));
+  launcher_.userAppend(*typed, heightMember(event));
   return {};
 }
 

@@ -17,6 +17,13 @@ int estimatedHeight(std::string_view text) {
   return static_cast<int>(std::min<long>(24 + 20 * lines, kMaxInputHeight));
 }
 
+// The height once `typed` is added at the end: each line break it brings
+// adds a line, without counting those of the whole text again.
+int grownHeight(int height, std::string_view typed) {
+  const auto breaks = std::count(typed.begin(), typed.end(), '\n');
+  return static_cast<int>(std::min<long>(height + 20 * breaks, kMaxInputHeight));
+}
+
 int clampHeight(int height) {
   return std::clamp(height, kMinInputHeight, kMaxInputHeight);
 }
@@ -27,9 +34,21 @@ InputBox::InputBox(LauncherContext& context, ExplanationTyping& explanation, Aut
     : context_(context), explanation_(explanation), autoRun_(autoRun) {}
 
 void InputBox::userEdit(std::string text, std::optional<int> contentHeight) {
-  auto& state = context_.state;
   context_.inputHeight = clampHeight(contentHeight.value_or(estimatedHeight(text)));
-  state.inputText = std::move(text);
+  context_.state.inputText = std::move(text);
+  edited();
+}
+
+// In place: the text may be megabytes long, and each key would copy it.
+void InputBox::userAppend(std::string_view typed, std::optional<int> contentHeight) {
+  context_.state.inputText += typed;
+  context_.inputHeight =
+      clampHeight(contentHeight.value_or(grownHeight(context_.inputHeight, typed)));
+  edited();
+}
+
+void InputBox::edited() {
+  auto& state = context_.state;
   ++context_.textChanges;
   state.shownResult.reset();
   state.chainSteps.clear();

@@ -20,6 +20,8 @@ class InputBox {
   // the height its content needs, when the page measured it. A user edit
   // dismisses the shown result.
   void userEdit(std::string text, std::optional<int> contentHeight);
+  // The same for `typed` added at the end of the text.
+  void userAppend(std::string_view typed, std::optional<int> contentHeight);
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
   void paste(std::string pasted, std::string newText, std::optional<int> contentHeight);
   // Empties the box and all that is shown, and gives the box the focus.
@@ -28,6 +30,8 @@ class InputBox {
   void afterChange();
 
  private:
+  // What follows every edit of the user's.
+  void edited();
   LauncherContext& context_;
   ExplanationTyping& explanation_;
   AutoRunRule& autoRun_;

@@ -45,6 +45,10 @@ void Launcher::userEdit(std::string text, std::optional<int> contentHeight) {
   input_.userEdit(std::move(text), contentHeight);
 }
 
+void Launcher::userAppend(std::string_view typed, std::optional<int> contentHeight) {
+  input_.userAppend(typed, contentHeight);
+}
+
 void Launcher::paste(std::string pasted, std::string newText, std::optional<int> contentHeight) {
   input_.paste(std::move(pasted), std::move(newText), contentHeight);
 }

@@ -62,6 +62,9 @@ class Launcher {
   // The box's new text after a keystroke, cut or drop; `contentHeight` is
   // the height its content needs, when the page measured it.
   void userEdit(std::string text, std::optional<int> contentHeight = std::nullopt);
+  // The same for `typed` added at the end of the text (a text too large for
+  // the page's box, which holds only its beginning).
+  void userAppend(std::string_view typed, std::optional<int> contentHeight = std::nullopt);
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
   void paste(std::string pasted, std::string newText,
              std::optional<int> contentHeight = std::nullopt);

@@ -532,6 +532,12 @@ TEST_F(LauncherTest, UserEditSetsHeightAndClearAllResetsIt) {
   EXPECT_EQ(launcher().inputHeight(), kMaxInputHeight);
   key("l", true);
   EXPECT_EQ(launcher().inputHeight(), kMinInputHeight);
+  // Typed at the end of a text too large for the box, unmeasured: each line
+  // break adds a line.
+  send(R"({"type":"append","seq":4,"text":"b\nc\n"})");
+  EXPECT_EQ(launcher().inputHeight(), kMinInputHeight + 40);
+  send(R"({"type":"append","seq":5,"text":"d","height":70})");
+  EXPECT_EQ(launcher().inputHeight(), 70);
 }
 
 TEST_F(LauncherTest, WindowKeysReachTheWindow) {
