@@ -128,21 +128,18 @@ row() {
   if ! "$qx" "$tool" - < "$input" > "$ours" 2>&1; then
     echo "tools_bench: qx $tool failed on $input: $(head -c 300 "$ours")" >&2
     failures+=("$tool ($label, $(basename "$input")): qx failed")
-    qx_wall=0 qx_cpu=0
-    return
+    return 1
   fi
   if ! "$@" < "$input" > "$theirs"; then
     echo "tools_bench: the peer of $tool failed on $input" >&2
     failures+=("$tool ($label, $(basename "$input")): $peer_label failed")
-    qx_wall=0 qx_cpu=0
-    return
+    return 1
   fi
   if ! "same_$same" "$ours" "$theirs"; then
     echo "tools_bench: MISMATCH: the $tool output on $input differs from the peer's ($same):" >&2
     cmp "$ours" "$theirs" >&2 || true
     failures+=("$tool ($label, $(basename "$input")): output differs from $peer_label")
-    qx_wall=0 qx_cpu=0
-    return
+    return 1
   fi
   rm -f "$ours" "$theirs"
   measure qx "$input" "$qx" "$tool" - > /dev/null
@@ -171,13 +168,16 @@ sized() {
   for mb in "$small" "$large"; do
     local dir=$here/out/tools/$mb command=()
     for arg in "$@"; do command+=("${arg//@/$dir}"); done
-    row "$tool" "$label" "$dir/$file" "$same" "$peer_label" "${command[@]}"
+    if ! row "$tool" "$label" "$dir/$file" "$same" "$peer_label" "${command[@]}"; then
+      first_wall=0
+      continue
+    fi
     if [ "$mb" = "$small" ]; then
       first_wall=$qx_wall first_cpu=$qx_cpu first_size=$(stat -c %s "$dir/$file")
       echo
       continue
     fi
-    [ "$qx_wall" = 0 ] || [ "$first_wall" = 0 ] && { echo; continue; }
+    [ "$first_wall" = 0 ] && { echo; continue; }
     size_ratio=$(ratio "$(stat -c %s "$dir/$file")" "$first_size")
     growth=$(ratio "$qx_wall" "$first_wall")
     cpu_growth=$(ratio "$qx_cpu" "$first_cpu")
@@ -200,8 +200,7 @@ line() {
   [[ ${tool#/} =~ $only ]] || return 0
   local input=$here/out/tools/$tool.line
   printf '%s\n' "$text" > "$input"
-  row "$tool" "$label" "$input" "$@"
-  printf ' | a short line: size is no knob\n'
+  row "$tool" "$label" "$input" "$@" && printf ' | a short line: size is no knob\n' || true
 }
 
 large=$((small * scale))
