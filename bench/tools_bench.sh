@@ -50,6 +50,8 @@ done
 [ -x "$qx" ] || { echo "tools_bench: no qx binary at $qx" >&2; exit 2; }
 
 source "$here/timing.sh"
+# Each row's check has just run both programs on the input.
+warmup=0
 
 # ---- inputs ------------------------------------------------------------------------
 
