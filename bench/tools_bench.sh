@@ -155,7 +155,7 @@ row() {
     "$peer_label" "$wall" "$cpu" "$(mb_of_kb "$rss")" "$lead" "$(ratio "$cpu" "$qx_cpu")"
   if awk -v r="$lead" 'BEGIN { exit !(r < 1) }'; then
     printf ' LOSES'
-    losers+=("$tool ($label, $(mb_of "$input") MB): peer/qx $lead")
+    losers+=("${tool#/} ($label, $(mb_of "$input") MB): peer/qx $lead")
   fi
 }
 
@@ -188,7 +188,7 @@ sized() {
     if awk -v g="$growth" -v c="$cpu_growth" -v s="$size_ratio" \
       'BEGIN { exit !(g > 1.2 * s && c > 1.2 * s) }'; then
       printf ' SUPERLINEAR'
-      superlinear+=("$tool ($label): ${growth}x wall, ${cpu_growth}x cpu for ${size_ratio}x size")
+      superlinear+=("${tool#/} ($label): ${growth}x wall, ${cpu_growth}x cpu for ${size_ratio}x size")
     fi
     echo
   done
