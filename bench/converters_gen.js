@@ -18,16 +18,7 @@ if (!['csv', 'yaml', 'json', 'xml'].includes(kind) || !out) {
   process.exit(2);
 }
 
-// A fixed generator, so that every run times the same input.
-let seed = 0x9e3779b9;
-function next() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed / 4294967296;
-}
-const pick = (list) => list[Math.floor(next() * list.length)];
-const int = (n) => Math.floor(next() * n);
+const { next, pick, int } = require('./fixed_random.js').fixedRandom(0x9e3779b9);
 
 const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'José', 'Zürich', 'naïve', 'café',
   'Ελληνικά', 'русский', '日本語', 'emoji 😀', 'plain words here', 'x'];

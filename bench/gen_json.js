@@ -16,16 +16,7 @@ if (!out) {
   process.exit(2);
 }
 
-// A fixed generator, so that every run times the same document.
-let seed = 0x2545f491;
-function next() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed / 4294967296;
-}
-const pick = (list) => list[Math.floor(next() * list.length)];
-const int = (n) => Math.floor(next() * n);
+const { next, pick, int } = require('./fixed_random.js').fixedRandom(0x2545f491);
 
 const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'zeta', 'eta', 'theta', 'iota',
   'kappa', 'lambda', 'mu', 'José', 'Ñandú', 'Zürich', 'naïve', 'café', 'Ελληνικά', 'русский',

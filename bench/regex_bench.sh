@@ -36,30 +36,14 @@ fi
 run_markdown=("$qx" markdown -)
 run_regex=("$qx" regex -)
 
-# Both node programs read standard input as qx does (its last line feed
-# belongs to the pipe) and print the tool's output and a line feed.
-node_markdown='let s = require("fs").readFileSync(0, "utf8"); if (s.endsWith("\n")) s = s.slice(0, -1);
-process.stdout.write(s.trim()
-  .replace(/^### (.+)$/gm, "<h3>$1</h3>").replace(/^## (.+)$/gm, "<h2>$1</h2>")
-  .replace(/^# (.+)$/gm, "<h1>$1</h1>").replace(/\*\*(.+?)\*\*/g, "<strong>$1</strong>")
-  .replace(/\*(.+?)\*/g, "<em>$1</em>").replace(/`(.+?)`/g, "<code>$1</code>")
-  .replace(/^\- (.+)$/gm, "<li>$1</li>").replace(/^\d+\. (.+)$/gm, "<li>$1</li>")
-  .replace(/\[(.+?)\]\((.+?)\)/g, "<a href=\"$2\">$1</a>").replace(/^---$/gm, "<hr>")
-  .replace(/\n\n/g, "<br><br>").replace(/^> (.+)$/gm, "<blockquote>$1</blockquote>") + "\n");'
-node_regex='let s = require("fs").readFileSync(0, "utf8"); if (s.endsWith("\n")) s = s.slice(0, -1);
-const m = s.match(/^\/(.+?)\/([gimsuy]*)\s+(.+)$/s);
-const re = new RegExp(m[1], m[2].includes("g") ? m[2] : m[2] + "g");
-const lines = []; let i = 0;
-for (const x of m[3].matchAll(re)) lines.push("Match " + (++i) + ": \"" + x[0] + "\"" +
-  (x.length > 1 ? " Groups: " + x.slice(1).map(g => g ?? "").join(", ") : ""));
-process.stdout.write((lines.length ? lines.join("\n") : "No matches") + "\n");'
+# node runs the same replacements and matches (tools_peer.js).
+peer=(node "$here/tools_peer.js")
 
 check() {
   local name=$1 input=$2
   shift 2
-  local script=node_$name
   "$@" < "$input" > "$out/regex_ours.txt"
-  node -e "${!script}" < "$input" > "$out/regex_node.txt"
+  "${peer[@]}" "$name" < "$input" > "$out/regex_node.txt"
   if ! cmp -s "$out/regex_ours.txt" "$out/regex_node.txt"; then
     echo "regex_bench: the $name output differs from node's:" >&2
     cmp "$out/regex_ours.txt" "$out/regex_node.txt" >&2 || true
@@ -77,7 +61,6 @@ for name in markdown regex; do
   echo "$name on $size (outputs identical to node's):"
   measure qx "$input" "${cmd[@]}"
   qx_wall=$wall
-  script=node_$name
-  measure node "$input" node -e "${!script}"
+  measure node "$input" "${peer[@]}" "$name"
   awk -v a="$wall" -v b="$qx_wall" 'BEGIN { printf "  ratio node/qx (wall): %.2f\n", a / b }'
 done

@@ -2,15 +2,16 @@
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# measure LABEL INPUT COMMAND...: one warm-up, then $runs timed runs of
-# COMMAND with INPUT on standard input; prints one line and leaves the
-# medians in $wall and $cpu (seconds) and $rss (KB).
+# measure LABEL INPUT COMMAND...: one warm-up (none when $warmup is 0, for a
+# caller that has just run COMMAND itself), then $runs timed runs of COMMAND
+# with INPUT on standard input; prints one line and leaves the medians in
+# $wall and $cpu (seconds) and $rss (KB).
 measure() {
   local label=$1 input=$2
   shift 2
   local times
   times=$(mktemp)
-  "$@" < "$input" > /dev/null
+  [ "${warmup:-1}" = 0 ] || "$@" < "$input" > /dev/null
   for _ in $(seq "$runs"); do
     /usr/bin/time -f '%e %U %S %M' -a -o "$times" "$@" < "$input" > /dev/null
   done

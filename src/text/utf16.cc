@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/string_fill.h"
 #include "text/utf8.h"
 
 namespace quorvix::text {
@@ -95,6 +96,7 @@ std::string padStart(std::string_view text, std::size_t width, char fill) {
 std::u16string toUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
+  adviseLargeFill(reinterpret_cast<char*>(out.data()), out.capacity() * sizeof(char16_t));
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -118,6 +120,7 @@ std::u16string toUtf16(std::string_view text) {
 std::string fromUtf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  adviseLargeFill(out.data(), out.capacity());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (unit < 0x80) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/string_fill.h"
+
 namespace quorvix::tools {
 
 namespace {
@@ -31,48 +33,45 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
 }
 constexpr auto kDecode = makeDecodeTable();
 
+// The output is written in place: zeroing megabytes first would cost as
+// much as the encoding.
 std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad) {
   const std::size_t full = bytes.size() / 3;
   const std::size_t rest = bytes.size() % 3;
   std::size_t size = full * 4;
   if (rest != 0) size += pad ? 4 : rest + 1;
-  std::string out(size, '\0');
-  const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  char* dst = out.data();
-  for (std::size_t i = 0; i < full; ++i, in += 3, dst += 4) {
-    const std::uint32_t group = (in[0] << 16) | (in[1] << 8) | in[2];
-    dst[0] = alphabet[group >> 18];
-    dst[1] = alphabet[(group >> 12) & 0x3F];
-    dst[2] = alphabet[(group >> 6) & 0x3F];
-    dst[3] = alphabet[group & 0x3F];
-  }
-  if (rest != 0) {
-    const std::uint32_t group = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
-    dst[0] = alphabet[group >> 18];
-    dst[1] = alphabet[(group >> 12) & 0x3F];
-    if (rest == 2) {
+  std::string out;
+  text::fillString(out, size, [&](char* buffer, std::size_t) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    char* dst = buffer;
+    for (std::size_t i = 0; i < full; ++i, in += 3, dst += 4) {
+      const std::uint32_t group = (in[0] << 16) | (in[1] << 8) | in[2];
+      dst[0] = alphabet[group >> 18];
+      dst[1] = alphabet[(group >> 12) & 0x3F];
       dst[2] = alphabet[(group >> 6) & 0x3F];
-    } else if (pad) {
-      dst[2] = '=';
+      dst[3] = alphabet[group & 0x3F];
     }
-    if (pad) dst[3] = '=';
-  }
+    if (rest != 0) {
+      const std::uint32_t group = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
+      dst[0] = alphabet[group >> 18];
+      dst[1] = alphabet[(group >> 12) & 0x3F];
+      if (rest == 2) {
+        dst[2] = alphabet[(group >> 6) & 0x3F];
+      } else if (pad) {
+        dst[2] = '=';
+      }
+      if (pad) dst[3] = '=';
+    }
+    return size;
+  });
   return out;
 }
 
-}  // namespace
-
-std::string encodeBase64(std::string_view bytes) {
-  return encodeWith(bytes, kStandardAlphabet, true);
-}
-
-std::string encodeBase64Url(std::string_view bytes) {
-  return encodeWith(bytes, kUrlAlphabet, false);
-}
-
-std::optional<std::string> decodeBase64(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+// Decodes `text` into `buffer`, which has room for three bytes a four
+// characters and three more; the length written, or nothing when the text is
+// not Base64.
+std::optional<std::size_t> decodeInto(std::string_view text, char* buffer) {
+  auto* dst = reinterpret_cast<std::uint8_t*>(buffer);
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
 
@@ -123,7 +122,28 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     *dst++ = static_cast<std::uint8_t>(group >> 10);
     *dst++ = static_cast<std::uint8_t>(group >> 2);
   }
-  out.resize(static_cast<std::size_t>(dst - reinterpret_cast<std::uint8_t*>(out.data())));
+  return static_cast<std::size_t>(dst - reinterpret_cast<std::uint8_t*>(buffer));
+}
+
+}  // namespace
+
+std::string encodeBase64(std::string_view bytes) {
+  return encodeWith(bytes, kStandardAlphabet, true);
+}
+
+std::string encodeBase64Url(std::string_view bytes) {
+  return encodeWith(bytes, kUrlAlphabet, false);
+}
+
+std::optional<std::string> decodeBase64(std::string_view text) {
+  std::string out;
+  bool valid = false;
+  text::fillString(out, text.size() / 4 * 3 + 3, [&](char* buffer, std::size_t) {
+    const std::optional<std::size_t> length = decodeInto(text, buffer);
+    valid = length.has_value();
+    return length.value_or(0);
+  });
+  if (!valid) return std::nullopt;
   return out;
 }
 

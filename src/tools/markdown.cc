@@ -6,6 +6,7 @@
 
 #include "regex/regex.h"
 #include "regex/replacement.h"
+#include "text/string_fill.h"
 #include "text/trim.h"
 #include "text/utf16.h"
 
@@ -60,11 +61,18 @@ const std::vector<CompiledSubstitution>& substitutions() {
 ToolResult markdownExecute(std::string_view input, const ToolEnv& /*env*/) {
   std::u16string html = text::toUtf16(text::trim(input));
   // Two buffers take turns as source and result; the tags make the text
-  // grow a little with every pass.
+  // grow a little with every pass. Each result gets room for that growth
+  // before the pass: a buffer that filled up in the middle of a pass would
+  // be copied whole.
   std::u16string next;
-  next.reserve(html.size() + html.size() / 2 + 64);
   for (const CompiledSubstitution& s : substitutions()) {
     next.clear();
+    const std::size_t room = html.size() + html.size() / 2 + 64;
+    if (next.capacity() < room) {
+      next.reserve(room);
+      text::adviseLargeFill(reinterpret_cast<char*>(next.data()),
+                            next.capacity() * sizeof(char16_t));
+    }
     auto done = regex::replaceInto(s.regex, html, s.replacement, next);
     if (!done) return ToolResult::fail("Markdown conversion failed: " + done.error().message);
     html.swap(next);

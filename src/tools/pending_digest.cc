@@ -53,8 +53,15 @@ bool isPending(const ToolResult& result) {
 std::expected<ToolResult, std::string> completePending(const ToolResult& result) {
   if (!isPending(result)) return result;
   // Digests are taken over the text as it leaves the launcher: UTF-8 with
-  // every lone surrogate replaced by U+FFFD.
-  const std::string bytes = text::toWellFormed(*result.findMeta(kPendingInputKey));
+  // every lone surrogate replaced by U+FFFD. Text that is UTF-8 already, as
+  // nearly all is, is hashed where it lies rather than copied.
+  const std::string& input = *result.findMeta(kPendingInputKey);
+  std::string repaired;
+  std::string_view bytes = input;
+  if (!text::isValidUtf8(input)) {
+    repaired = text::toWellFormed(input);
+    bytes = repaired;
+  }
 
   LabelledLines lines(kLabelWidth);
   std::string copied;
