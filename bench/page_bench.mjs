@@ -6,7 +6,8 @@
 //
 //   node bench/page_bench.mjs BUILD_DIR
 //   PAGE_BENCH_PARTS=keys,result,paste (the default: all three) picks parts;
-//   PAGE_BENCH_PASTE_MB=20,100 (the default) the sizes of the large pastes.
+//   PAGE_BENCH_PASTE_MB=20,100 (the default) the sizes of the large pastes;
+//   PAGE_BENCH_TRACE=1 prints every key's time, in the order typed.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
