@@ -26,6 +26,10 @@ const largestBoxHeight = 160;
 // already passes the box's largest height.
 const measuredPrefixUnits = 4096;
 
+// A line of printable ASCII: in the box's monospace font its width grows
+// with its length alone.
+const plainAsciiLine = /^[\x20-\x7e]*$/;
+
 // The box's value after `pasted` replaces the selection [start, end). A text
 // field stores every line break as a line feed.
 export function textAfterPaste(value: string, start: number, end: number, pasted: string): string {
@@ -41,6 +45,12 @@ export class InputBox {
   private pastedText: string | null = null;
   // While the launcher's text is large, the beginning the box shows of it.
   private largeHead: string | null = null;
+  // Measuring forces a layout in the middle of a key press. The box's width
+  // is kept until it changes, and so is how many characters of a plain ASCII
+  // line fit one row (found once for each width, off the key path): a
+  // shorter line needs no measuring.
+  private boxWidth: number | null = null;
+  private oneRow = { units: -1, height: 0 };
 
   constructor(
     private readonly box: HTMLTextAreaElement,
@@ -48,6 +58,11 @@ export class InputBox {
     private readonly sizeBadge: HTMLElement,
     private readonly send: (event: PageEvent) => void,
   ) {
+    new ResizeObserver(() => {
+      this.boxWidth = null;
+      this.oneRow = { units: -1, height: 0 };
+      setTimeout(() => this.findOneRow(), 0);
+    }).observe(box);
     box.addEventListener("input", (e) => this.onInput(e as InputEvent));
     box.addEventListener("paste", (e) => this.onPaste(e));
     box.addEventListener("keydown", (e) => {
@@ -196,7 +211,29 @@ export class InputBox {
   // The height the box's content needs, measured in a hidden twin of the box
   // so the box itself never changes size (or animates) while measuring.
   private contentHeight(text: string): number {
-    this.measure.style.width = `${this.box.offsetWidth}px`;
+    if (text.length <= this.oneRow.units && this.largeHead === null && plainAsciiLine.test(text)) {
+      return this.oneRow.height;
+    }
+    return this.measuredHeight(text);
+  }
+
+  // The longest run of one character that still fills one row.
+  private findOneRow(): void {
+    if (this.oneRow.units >= 0 || this.box.offsetWidth === 0) return;
+    const height = this.measuredHeight("x");
+    let fits = 1;
+    let fitsNot = measuredPrefixUnits;
+    while (fitsNot - fits > 1) {
+      const middle = (fits + fitsNot) >> 1;
+      if (this.measuredHeight("x".repeat(middle)) === height) fits = middle;
+      else fitsNot = middle;
+    }
+    this.oneRow = { units: fits, height };
+  }
+
+  private measuredHeight(text: string): number {
+    this.boxWidth ??= this.box.offsetWidth;
+    this.measure.style.width = `${this.boxWidth}px`;
     if (text.length > measuredPrefixUnits) {
       this.measure.value = text.slice(0, measuredPrefixUnits);
       const prefixHeight = this.measure.scrollHeight;

@@ -95,6 +95,10 @@ export class MainColumn {
   private readonly combobox = byId("input");
   private readonly result: ResultView;
   private shownSelection = -1;
+  // The list's scroll offset as last set or seen. Reading it, or a row's
+  // place, right after the rows changed would force a layout in the middle
+  // of the key press that changed them.
+  private listScrollTop = 0;
 
   private readonly suggestionRows = new Region<SuggestionRow[]>((rows) => {
     drawSuggestions(this.suggestionList, rows);
@@ -106,6 +110,13 @@ export class MainColumn {
 
   constructor(askView: (range: LineRange) => void) {
     this.result = new ResultView(askView);
+    this.suggestionList.addEventListener(
+      "scroll",
+      () => {
+        this.listScrollTop = this.suggestionList.scrollTop;
+      },
+      { passive: true },
+    );
   }
 
   draw(s: Snapshot): void {
@@ -138,12 +149,15 @@ export class MainColumn {
   }
 
   // Scrolls the list alone (never the window) so that the row shows.
-  private keepInView(row: HTMLElement): void {
+  private keepInView(row: HTMLElement, index: number): void {
+    // The first row of an unscrolled list is in view: nothing to read.
+    if (index === 0 && this.listScrollTop === 0) return;
     const list = this.suggestionList;
     const top = row.offsetTop;
     const bottom = top + row.offsetHeight;
     if (top < list.scrollTop) list.scrollTop = top;
     else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+    this.listScrollTop = list.scrollTop;
   }
 
   private select(index: number): void {
@@ -157,7 +171,7 @@ export class MainColumn {
       row.classList.add("selected");
       row.setAttribute("aria-selected", "true");
       this.combobox.setAttribute("aria-activedescendant", row.id);
-      this.keepInView(row);
+      this.keepInView(row, index);
     } else {
       this.combobox.removeAttribute("aria-activedescendant");
     }

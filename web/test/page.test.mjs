@@ -137,6 +137,27 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  // Short plain lines skip measuring; a line that wraps must still be seen to.
+  test("reports the rows a typed line takes, wrapped ones included", async () => {
+    const p = await open("empty-state");
+    const box = p.page.locator("#input");
+    const cases = [
+      { text: "x".repeat(40), tall: false },
+      { text: "word ".repeat(60).trim(), tall: true },
+      { text: "y".repeat(100), tall: true },
+      { text: "z".repeat(20), tall: false },
+      { text: "é".repeat(200), tall: true },
+    ];
+    for (const c of cases) {
+      const before = p.sent("edit").length;
+      await box.fill(c.text);
+      await waitFor("the edit", () => p.sent("edit").length > before);
+      const height = p.sent("edit").at(-1).height;
+      assert.equal(height > 44, c.tall, `${c.text.slice(0, 12)}… (${c.text.length}): ${height}`);
+    }
+    await p.close();
+  });
+
   describe("reports a paste once, with the box's text after it, and lets it insert", () => {
     // Typed "ab", caret between a and b, then pasted. The height is the rows
     // of 20 px between 12 px of padding above and below.
