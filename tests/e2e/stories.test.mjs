@@ -4,6 +4,7 @@
 // data file. The same table runs on virtual time in tests/ui/stories_test.cc
 // and in the desktop app in tests/shell/desktop_stories.mjs.
 
+import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -41,6 +42,12 @@ async function open(session) {
     origin: new URL(session.launcher.url).origin,
   });
   session.page = await session.context.newPage();
+  // No story may raise an error in the page or reach past the launcher.
+  const origin = new URL(session.launcher.url).origin;
+  session.page.on("pageerror", (e) => session.faults.push(String(e)));
+  session.page.on("request", (r) => {
+    if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) session.faults.push(`request to ${r.url()}`);
+  });
   await session.page.goto(session.launcher.url);
   await waitFor("the launcher", async () => (await session.page.locator("#status-right").textContent())?.includes("tools"));
   await session.page.locator("#input").focus();
@@ -88,7 +95,7 @@ describe("the stories in the browser edition", { skip }, () => {
     // quorvix:// links reach the desktop app only.
     const links = story.steps.some((s) => s.open !== undefined);
     test(story.name, { skip: links && "the browser edition takes no links" }, async () => {
-      const session = { home: mkdtempSync(join(tmpdir(), "quorvix-story-")) };
+      const session = { home: mkdtempSync(join(tmpdir(), "quorvix-story-")), faults: [] };
       // A returning user, unless the story starts from a first start.
       if (!story.fresh) {
         mkdirSync(join(session.home, "ai.quorvix.mac"), { recursive: true });
@@ -100,6 +107,7 @@ describe("the stories in the browser edition", { skip }, () => {
         for (const s of story.steps) await step(session, s);
         await eventually(seen, story.then);
         if (story.then.hold) await hold(seen, story.then, story.then.hold);
+        assert.deepEqual(session.faults, []);
       } finally {
         await close(session);
         rmSync(session.home, { recursive: true, force: true });

@@ -211,6 +211,7 @@ const tour = [
   ["result", [{ paste: token }], { see: "John Doe" }],
   ["error", [{ key: "l", cmd: true }, { type: "json {not json}" }, { key: "Enter" }], { see: "Invalid JSON" }],
   ["suggestions", [{ key: "l", cmd: true }, { type: "ba" }], { see: "Base64" }],
+  ["chain", [{ key: "l", cmd: true }, { type: "base64 hello | url" }, { key: "Enter" }], { see: "💾 Save" }],
   ["settings", [{ key: "l", cmd: true }, { key: ",", cmd: true }], { see: "Clear History" }],
   ["sidebar", [{ key: ",", cmd: true }, { key: "b", cmd: true }], { notSee: "Clear History" }],
 ];
