@@ -212,8 +212,9 @@ const tour = [
   ["error", [{ key: "l", cmd: true }, { type: "json {not json}" }, { key: "Enter" }], { see: "Invalid JSON" }],
   ["suggestions", [{ key: "l", cmd: true }, { type: "ba" }], { see: "Base64" }],
   ["chain", [{ key: "l", cmd: true }, { type: "base64 hello | url" }, { key: "Enter" }], { see: "💾 Save" }],
-  ["settings", [{ key: "l", cmd: true }, { key: ",", cmd: true }], { see: "Clear History" }],
-  ["sidebar", [{ key: ",", cmd: true }, { key: "b", cmd: true }], { notSee: "Clear History" }],
+  // The sidebar with every list: a saved pipeline, a favourite, the clipboard and the history.
+  ["sidebar", [{ click: "💾 Save" }, { click: "☆" }], { see: ["base64 → url", "★ FAVORITES", "📋 CLIPBOARD", "🕐 RECENT"] }],
+  ["settings", [{ key: ",", cmd: true }], { see: "Clear History" }],
 ];
 
 describe("screenshots of the main states", { skip: shots ? false : "no folder for screenshots" }, () => {
