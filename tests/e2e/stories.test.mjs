@@ -58,13 +58,22 @@ async function close(session) {
   await session.launcher?.stop();
 }
 
-// The button or row that reads `label`, as a person picks it out: the one
-// that reads just that, else the first that reads it among more.
+// The button or row that reads `label`, as a person picks it out among
+// those drawn: the one that reads just that, else the smallest that reads it
+// among more (never the overlay or panel around it).
 async function click(page, label) {
-  const all = page.locator("[data-target], button").filter({ visible: true });
-  const whole = new RegExp(`^\\s*${label.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\s*$`);
-  const exact = all.filter({ hasText: whole });
-  await ((await exact.count()) > 0 ? exact.first() : all.filter({ hasText: label }).first()).click();
+  const clickable = "[data-target], button";
+  const index = await waitFor(`a button or row reading ${JSON.stringify(label)}`, () =>
+    page.evaluate(([selector, wanted]) => {
+      const drawn = [...document.querySelectorAll(selector)]
+        .map((node, i) => ({ i, text: (node.innerText || node.getAttribute("aria-label") || "").trim(), node }))
+        .filter(({ node }) => node.getClientRects().length > 0);
+      const exact = drawn.find(({ text }) => text === wanted);
+      const within = drawn.filter(({ text }) => text.includes(wanted)).sort((a, b) => a.text.length - b.text.length);
+      const found = exact ?? within[0];
+      return found === undefined ? null : found.i + 1;
+    }, [clickable, label]));
+  await page.locator(clickable).nth(index - 1).click();
 }
 
 async function step(session, s) {

@@ -134,7 +134,10 @@ class App {
     let place;
     await this.until(`a button or row reading ${JSON.stringify(label)} in the window`, async () => {
       const { places } = await this.seen();
-      place = places.find((p) => p.label === label) ?? places.find((p) => p.label.includes(label));
+      // The one that reads just that, else the smallest that reads it among
+      // more (never the overlay or panel around it).
+      const within = places.filter((p) => p.label.includes(label)).sort((a, b) => a.label.length - b.label.length);
+      place = places.find((p) => p.label === label) ?? within[0];
       if (place === undefined || (place.y >= 0 && place.y < windowHeight)) return place !== undefined;
       const wheel = place.y < 0 ? "4" : "5";
       run("xdotool", ["mousemove", "--window", this.window, String(place.x), String(windowHeight / 2),
