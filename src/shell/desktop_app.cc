@@ -24,6 +24,7 @@
 #include "shell/main_window.h"
 #include "shell/qx_installer.h"
 #include "shell/tray_icon.h"
+#include "shell/visible_text_probe.h"
 #include "ui/launcher_host.h"
 
 namespace quorvix::shell {
@@ -66,6 +67,7 @@ struct Session {
   ui::LauncherHost host;
   std::unique_ptr<TrayIcon> tray;
   std::unique_ptr<GlobalShortcut> shortcut;
+  std::unique_ptr<VisibleTextProbe> probe;
 
   Session(GtkApplication* application, AppLogger& logger, Clock::time_point started,
           const std::string& dataPath, const std::string& autostartPath)
@@ -75,11 +77,14 @@ struct Session {
     host.start();
     window.attach(host.launcher());
     window.onFocusGained([this] { clipboard.focusGained(); });
+    probe = VisibleTextProbe::fromEnvironment(
+        [this](std::function<void(std::string)> done) { window.readVisibleText(std::move(done)); });
   }
 
   // The page lets go of the launcher before the host (and with it the data
   // file, which saves what is left) goes.
   ~Session() {
+    probe.reset();
     shortcut.reset();
     tray.reset();
     window.detach();

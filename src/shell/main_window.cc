@@ -114,6 +114,10 @@ void MainWindow::describeShortcut(std::string_view caption, std::string_view not
   impl_->page.describeShortcut(caption, note);
 }
 
+void MainWindow::readVisibleText(std::function<void(std::string)> done) {
+  impl_->page.readVisibleText(std::move(done));
+}
+
 void MainWindow::onFocusGained(std::function<void()> gained) {
   impl_->focusGained = std::move(gained);
 }

@@ -48,6 +48,8 @@ class MainWindow final : public ui::WindowOps {
 
   // See PageView::describeShortcut.
   void describeShortcut(std::string_view caption, std::string_view note);
+  // See PageView::readVisibleText.
+  void readVisibleText(std::function<void(std::string)> done);
   // Called each time the window gains the keyboard focus.
   void onFocusGained(std::function<void()> gained);
 

@@ -46,13 +46,40 @@ constexpr const char* kKeyTimesScript =
     " .observe(document.getElementById('suggestions'),"
     "  { childList: true, subtree: true, characterData: true, attributes: true }); })();";
 
-std::string messageText(WebKitJavascriptResult* result) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+// What a person sees: the text of every part of the window that is drawn,
+// leaving out the region only a screen reader hears; the box's text, which
+// no element's text holds; the element with the focus; the colour theme;
+// and where each button or row that takes a click sits, by its label.
+constexpr const char* kVisibleTextScript = R"js(
+(() => {
+  const drawn = (node) => node.id !== "announcer" && getComputedStyle(node).display !== "none";
+  const app = document.getElementById("app");
+  const focus = document.activeElement;
+  const places = [...document.querySelectorAll("[data-target], button")].flatMap((node) => {
+    const box = node.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return [];
+    const label = (node.innerText || node.getAttribute("aria-label") || "").trim();
+    return [{ label, x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) }];
+  });
+  return JSON.stringify({
+    text: app ? [...app.children].filter(drawn).map((node) => node.innerText).join("\n") : "",
+    box: document.getElementById("input")?.value ?? "",
+    focus: focus?.id ?? "",
+    theme: document.documentElement.dataset.theme ?? "",
+    places,
+  });
+})())js";
+
+std::string stringOf(JSCValue* value) {
   if (value == nullptr || !jsc_value_is_string(value)) return {};
   char* text = jsc_value_to_string(value);
   std::string out = text != nullptr ? text : "";
   g_free(text);
   return out;
+}
+
+std::string messageText(WebKitJavascriptResult* result) {
+  return stringOf(webkit_javascript_result_get_js_value(result));
 }
 
 // The page's own bytes, with headers that keep it from loading anything.
@@ -296,6 +323,28 @@ void PageView::Impl::runScript(const std::string& script) {
 void PageView::describeShortcut(std::string_view caption, std::string_view note) {
   impl_->shortcutScript = shortcutCaptionScript(caption, note);
   if (impl_->pageReady) impl_->runScript(impl_->shortcutScript);
+}
+
+namespace {
+
+void onVisibleText(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void(std::string)>> done(
+      static_cast<std::function<void(std::string)>*>(data));
+  guardedCall([&] {
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    std::string text = stringOf(value);
+    if (value != nullptr) g_object_unref(value);
+    (*done)(std::move(text));
+  });
+}
+
+}  // namespace
+
+void PageView::readVisibleText(std::function<void(std::string)> done) {
+  auto* held = new std::function<void(std::string)>(std::move(done));
+  webkit_web_view_evaluate_javascript(impl_->view, kVisibleTextScript, -1, nullptr, nullptr,
+                                      nullptr, onVisibleText, held);
 }
 
 PageView::PageView(AppLogger& logger, std::chrono::steady_clock::time_point started)

@@ -41,6 +41,15 @@ class PageView {
   // shortcut, with `note` beside it (see shortcutCaptionScript).
   void describeShortcut(std::string_view caption, std::string_view note);
 
+  // Asks the page for what a person sees of it and calls `done` with one
+  // JSON object: `text`, the window's visible text (without the screen
+  // reader's region); `box`, the input box's text; `focus`, the id of the
+  // element with the focus; `theme`, "dark" or "light"; `places`, each
+  // clickable element's `label` and the centre `x`, `y` of its box in the
+  // view. `done` gets an empty text when the page gave no answer. For the
+  // desktop tests (see VisibleTextProbe).
+  void readVisibleText(std::function<void(std::string)> done);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

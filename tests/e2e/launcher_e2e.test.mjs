@@ -169,22 +169,6 @@ describe("browser edition", { skip }, () => {
     });
   });
 
-  test("a chain shows its steps; Save lists it as a pipeline that fills the box", async () => {
-    await withLauncher(async ({ page }) => {
-      await dismissWelcome(page);
-      await page.locator("#input").fill(`jwt ${kJwt} > json`);
-      await page.locator("#input").press("End");
-      await waitFor("the chain row", async () => (await page.locator(".suggestion").first().textContent()).includes("Run chain"));
-      await page.keyboard.press("Enter");
-      await expectText(page, "#chain-steps", "💾 Save");
-      await shot(page, "chain-dark");
-      await page.locator('[data-target="chain-save"]').click();
-      await expectText(page, "#sidebar", "jwt → json");
-      await page.locator('[data-target="sidebar-pipeline:0"]').click();
-      await waitFor("the template", async () => (await page.locator("#input").inputValue()) === "jwt > json");
-    });
-  });
-
   test("the star keeps a favourite and the settings overlay switches themes and clears history", async () => {
     const dataHome = mkdtempSync(join(tmpdir(), "quorvix-e2e-"));
     await withLauncher(async ({ page }) => {

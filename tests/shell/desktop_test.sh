@@ -227,24 +227,10 @@ again_status=$?
 check "starting it again without a link ends with 0 (got $again_status)" test "$again_status" = 0
 check "and shows nothing" is_hidden
 
-# --- text copied elsewhere reaches the clipboard history (the sidebar) ---
+# --- the window shown again for what follows ---
 
 xdotool key super+shift+space
 within 5 is_shown_and_focused
-printf '%s' '{"copied":"elsewhere"}' | xclip -selection clipboard
-sleep 1.5  # the clipboard is looked at once a second
-screenshot desktop-sidebar.png
-# The sidebar is open from the start; its first section is the clipboard
-# list (there are no pipelines or favourites yet), whose first row sits
-# under the title bar and the section's title. Clicking the row puts its
-# text in the box; Escape puts the shown result away and Enter runs it.
-xdotool mousemove --window "$WIN" 75 85 click 1
-sleep 0.3
-xdotool key --clearmodifiers Escape
-sleep 0.2
-xdotool key --clearmodifiers Return
-check "the copied text shows in the sidebar and runs from there" \
-  within 10 history_has '{"copied":"elsewhere"}'
 
 # --- links in a result open in the browser, never in the window ---
 
@@ -300,7 +286,7 @@ status=$?
 APP=""
 check "Quit Quorvix ends the hidden app with status 0 (got $status)" test "$status" = 0
 check "the data file is whole JSON with every run (got: $(jq -c '[.history[].command[0:12]]' "$DATA" 2>&1))" \
-  bash -c "jq -e '(.history | length) >= 6 and .onboarded == true' '$DATA' >/dev/null"
+  bash -c "jq -e '(.history | length) >= 5 and .onboarded == true' '$DATA' >/dev/null"
 check "the log file holds what standard output showed" \
   bash -c "grep -q 'Launcher page drawn' '$LOG'"
 

@@ -30,6 +30,13 @@ function withCommand(k: KeyFacts): boolean {
   return k.metaKey || k.ctrlKey;
 }
 
+// Whether the launcher hears the press as made with Cmd. Off a Mac there is
+// no ⌘ key: Ctrl stands in for it, as every caption there says ("⌘↵" reads
+// "Ctrl+↵").
+export function commandHeld(k: KeyFacts, mac: boolean): boolean {
+  return k.metaKey || (!mac && k.ctrlKey);
+}
+
 // The window-wide handler's part: suppress the command's default; the digit
 // commands are also kept from every other handler, the box's included.
 export function windowKeyAction(k: KeyFacts): { suppress: boolean; stop: boolean } {

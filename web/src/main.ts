@@ -2,11 +2,11 @@
 // and reports keys, clicks, edits and scrolling.
 
 import { Announcer } from "./announcer";
-import { applyPlatformCaptions } from "./captions";
+import { applyPlatformCaptions, isMacPlatform } from "./captions";
 import { byId } from "./dom";
 import { Frame } from "./frame";
 import { InputBox } from "./input_box";
-import { isReported, windowKeyAction } from "./keys";
+import { commandHeld, isReported, windowKeyAction } from "./keys";
 import { MainColumn } from "./main_column";
 import { classifyHostMessage, type ClipboardRequest, type PageEvent, type Snapshot } from "./protocol";
 import { pulseWhileInUse } from "./ready_dot";
@@ -131,7 +131,7 @@ class Page {
             type: "key",
             key: e.key,
             code: e.code,
-            cmd: e.metaKey,
+            cmd: commandHeld(e, isMacPlatform()),
             ctrl: e.ctrlKey,
             shift: e.shiftKey,
             alt: e.altKey,

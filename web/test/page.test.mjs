@@ -192,11 +192,13 @@ describe("the page", { skip }, () => {
     const cases = [
       { press: "Enter", key: { key: "Enter", code: "Enter" }, value: "ab", caret: 2 },
       { press: "Shift+Enter", key: { key: "Enter", code: "Enter", shift: true }, value: "ab", caret: 2 },
-      { press: "Control+z", key: { key: "z", code: "KeyZ", ctrl: true }, value: "ab", caret: 2 },
+      // Off a Mac, Ctrl is the command key: the launcher hears Cmd as well.
+      { press: "Control+Enter", key: { key: "Enter", code: "Enter", cmd: true, ctrl: true }, value: "ab", caret: 2 },
+      { press: "Control+z", key: { key: "z", code: "KeyZ", cmd: true, ctrl: true }, value: "ab", caret: 2 },
       { press: "ArrowUp", key: { key: "ArrowUp", code: "ArrowUp" }, value: "ab", caret: 2 },
       { press: "Tab", key: { key: "Tab", code: "Tab" }, value: "ab", caret: 2 },
-      { press: "Control+1", key: { key: "1", code: "Digit1", ctrl: true }, value: "ab", caret: 2 },
-      { press: "Control+Shift+d", key: { key: "d", code: "KeyD", ctrl: true, shift: true }, value: "ab", caret: 2 },
+      { press: "Control+1", key: { key: "1", code: "Digit1", cmd: true, ctrl: true }, value: "ab", caret: 2 },
+      { press: "Control+Shift+d", key: { key: "d", code: "KeyD", cmd: true, ctrl: true, shift: true }, value: "ab", caret: 2 },
       { press: "Escape", key: { key: "Escape", code: "Escape" }, value: "ab", caret: 2 },
       // Not the launcher's: the box acts and nothing is reported.
       { press: "ArrowLeft", key: null, value: "ab", caret: 1 },
