@@ -265,7 +265,7 @@ try {
     const bareKeys = await bareKeyToPaint(browser);
     assert.ok(ours.length > 50, `only ${ours.length} key presses measured`);
     console.log(`key press to painted suggestions (${ours.length} presses)`);
-    console.log(`  quorvix      p50 ${fmt(percentile(ours, 50))} ms   p99 ${fmt(percentile(ours, 99))} ms   (target p99 < 16 ms)`);
+    console.log(`  quorvix      p50 ${fmt(percentile(ours, 50))} ms   p99 ${fmt(percentile(ours, 99))} ms   (target: within one frame, 16.7 ms, of the bare box at p50 and p99)`);
     console.log(`  bare box     p50 ${fmt(percentile(bareKeys, 50))} ms   p99 ${fmt(percentile(bareKeys, 99))} ms`);
     console.log(`  quorvix/bare p99 ${(percentile(ours, 99) / percentile(bareKeys, 99)).toFixed(2)}x`);
   }
