@@ -60,20 +60,34 @@ async function close(session) {
 
 // The button or row that reads `label`, as a person picks it out among
 // those drawn: the one that reads just that, else the smallest that reads it
-// among more (never the overlay or panel around it).
+// among more (never the overlay or panel around it). The one picked is
+// marked and clicked as such: rows drawn meanwhile must not shift the click
+// onto another button.
+let picks = 0;
 async function click(page, label) {
   const clickable = "[data-target], button";
-  const index = await waitFor(`a button or row reading ${JSON.stringify(label)}`, () =>
-    page.evaluate(([selector, wanted]) => {
-      const drawn = [...document.querySelectorAll(selector)]
-        .map((node, i) => ({ i, text: (node.innerText || node.getAttribute("aria-label") || "").trim(), node }))
-        .filter(({ node }) => node.getClientRects().length > 0);
-      const exact = drawn.find(({ text }) => text === wanted);
-      const within = drawn.filter(({ text }) => text.includes(wanted)).sort((a, b) => a.text.length - b.text.length);
-      const found = exact ?? within[0];
-      return found === undefined ? null : found.i + 1;
-    }, [clickable, label]));
-  await page.locator(clickable).nth(index - 1).click();
+  for (let attempt = 1; ; attempt++) {
+    const mark = `pick-${++picks}`;
+    await waitFor(`a button or row reading ${JSON.stringify(label)}`, () =>
+      page.evaluate(([selector, wanted, name]) => {
+        const drawn = [...document.querySelectorAll(selector)]
+          .map((node) => ({ text: (node.innerText || node.getAttribute("aria-label") || "").trim(), node }))
+          .filter(({ node }) => node.getClientRects().length > 0);
+        const exact = drawn.find(({ text }) => text === wanted);
+        const within = drawn.filter(({ text }) => text.includes(wanted)).sort((a, b) => a.text.length - b.text.length);
+        const found = exact ?? within[0];
+        if (found === undefined) return false;
+        found.node.setAttribute("data-story-pick", name);
+        return true;
+      }, [clickable, label, mark]));
+    try {
+      // Gone before the click (drawn again): pick it out again.
+      await page.locator(`[data-story-pick="${mark}"]`).click({ timeout: 2000 });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 async function step(session, s) {
