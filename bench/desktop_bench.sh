@@ -193,7 +193,8 @@ key_times() {
   win=$(visible_window "$title")
   xdotool windowfocus --sync "$win" 2>/dev/null
   sleep 0.5
-  grep -c "Key to rows" "$log" >"$log.before"
+  local before
+  before=$(grep -c "Key to rows" "$log")
   for word in json jwt base epoch url hash color time curl yaml md sql cron diff uuid regex csv xml html gen; do
     xdotool type --delay 30 "$word"
     sleep 0.1
@@ -201,7 +202,7 @@ key_times() {
     sleep 0.1
   done
   sleep 0.5
-  grep -o 'Key to rows [0-9.]*' "$log" | tail -n +"$(($(cat "$log.before") + 1))" | awk '{ print $4 }' |
+  grep -o 'Key to rows [0-9.]*' "$log" | tail -n +"$((before + 1))" | awk '{ print $4 }' |
     sort -g | awk '{ v[NR] = $1 } END {
       i50 = int(NR * 0.50 + 0.5); i99 = int(NR * 0.99 + 0.5)
       if (i50 < 1) i50 = 1; if (i99 < 1) i99 = 1

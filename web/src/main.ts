@@ -22,6 +22,7 @@ class Page {
   private readonly main = new MainColumn((range) => this.send({ type: "view", ...range }));
   private readonly clip = new SilentClip();
   private readonly announcer = new Announcer(byId("announcer"));
+  private readonly mac = isMacPlatform();
   private copyCountSeen: number | null = null;
   private pending: Snapshot | null = null;
   // A frame is awaited: snapshots that come meanwhile are drawn in it.
@@ -131,7 +132,7 @@ class Page {
             type: "key",
             key: e.key,
             code: e.code,
-            cmd: commandHeld(e, isMacPlatform()),
+            cmd: commandHeld(e, this.mac),
             ctrl: e.ctrlKey,
             shift: e.shiftKey,
             alt: e.altKey,
