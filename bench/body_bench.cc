@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "json/json_reformat.h"
 #include "ui/highlight_output.h"
 #include "ui/html_lines.h"
 #include "ui/text_lines.h"
@@ -62,8 +63,10 @@ std::string highlightedWindow() {
 }
 
 std::string plainWindow() {
+  // The plain body of the formatter's output, which is already in the
+  // display form.
   const TextLines lines(
-      std::make_shared<const std::string>(displayText(bigResult(), OutputFormat::Formatted)));
+      std::make_shared<const std::string>(quorvix::json::reformatJson(bigResult())->pretty));
   return lines.window(0, kWindowLines);
 }
 

@@ -32,6 +32,8 @@ struct ClipboardWatcher::State {
   std::string lastSeen;
   // The clipboard's change count when the last read began.
   std::optional<std::uint64_t> readAtChange;
+  // The change count of the read that left `lastSeen` the clipboard's text.
+  std::optional<std::uint64_t> heldAtChange;
   std::uint64_t nextListenerId = 0;
   std::vector<std::pair<std::uint64_t, Listener>> listeners;
 
@@ -80,14 +82,30 @@ void ClipboardWatcher::poll() {
   const auto change = clipboard_.changeCount();
   if (change && change == state_->readAtChange) return;
   state_->readAtChange = change;
+  state_->heldAtChange.reset();
   // The read may complete on another thread; the recording is one step on
   // the loop's thread, so two reads of the same text cannot both record it.
-  clipboard_.readText(
-      [weak = std::weak_ptr<State>(state_), &loop = loop_](std::optional<std::string> copied) {
-        loop.post([weak, copied = std::move(copied)]() mutable {
-          if (const auto state = weak.lock()) state->record(std::move(copied));
-        });
-      });
+  clipboard_.readText([weak = std::weak_ptr<State>(state_), &loop = loop_,
+                       change](std::optional<std::string> copied) {
+    loop.post([weak, change, copied = std::move(copied)]() mutable {
+      const auto state = weak.lock();
+      if (!state) return;
+      const bool holdsText = copied && !copied->empty();
+      state->record(std::move(copied));
+      if (holdsText && change && change == state->readAtChange) state->heldAtChange = change;
+    });
+  });
+}
+
+std::optional<std::size_t> ClipboardWatcher::currentTextBytes() const {
+  const auto change = clipboard_.changeCount();
+  if (!change || change != state_->heldAtChange) return std::nullopt;
+  return state_->lastSeen.size();
+}
+
+std::optional<std::string> ClipboardWatcher::currentText() const {
+  if (!currentTextBytes()) return std::nullopt;
+  return state_->lastSeen;
 }
 
 const std::vector<ClipboardEntry>& ClipboardWatcher::entries() const {

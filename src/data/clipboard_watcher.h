@@ -54,6 +54,14 @@ class ClipboardWatcher {
 
   const std::vector<ClipboardEntry>& entries() const;
 
+  // The whole text the clipboard holds, when the watcher read it and the
+  // clipboard has told of no change since: a paste can then take it without
+  // reading megabytes again. Nothing from a clipboard that does not count
+  // its changes, or while a read is under way.
+  std::optional<std::string> currentText() const;
+  // The size in bytes of that text, without copying it.
+  std::optional<std::size_t> currentTextBytes() const;
+
  private:
   struct State;
 

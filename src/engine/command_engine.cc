@@ -83,7 +83,14 @@ std::optional<ParsedCommand> CommandEngine::parseCommand(std::string_view line) 
   return ParsedCommand{std::string(parsed->tool->id), std::string(parsed->input)};
 }
 
-ToolResult CommandEngine::runLine(std::string_view line) const { return run(line).result; }
+const tools::Tool* CommandEngine::toolOf(std::string_view line) const {
+  const auto parsed = parse(line);
+  return parsed ? parsed->tool : nullptr;
+}
+
+ToolResult CommandEngine::runLine(std::string_view line) const {
+  return run(line).result;
+}
 
 LineRun CommandEngine::run(std::string_view line) const {
   const auto parsed = parse(line);
@@ -118,8 +125,8 @@ std::vector<Suggestion> CommandEngine::getSuggestions(std::string_view line) con
   int score = 90;
   for (const Tool* tool : searchTools(line)) {
     if (rows.size() == kMaxSuggestions) break;
-    rows.push_back({std::string(tool->id), std::string(tool->name),
-                    std::string(tool->description), score});
+    rows.push_back(
+        {std::string(tool->id), std::string(tool->name), std::string(tool->description), score});
     score -= 10;
   }
   return rows;

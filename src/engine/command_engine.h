@@ -44,6 +44,8 @@ class CommandEngine {
   const AliasMap& aliasMap() const { return *aliases_; }
 
   std::optional<ParsedCommand> parseCommand(std::string_view line) const;
+  // The tool parseCommand would name, without copying the line's input.
+  const tools::Tool* toolOf(std::string_view line) const;
   tools::ToolResult runLine(std::string_view line) const;
   LineRun run(std::string_view line) const;
   std::vector<Suggestion> getSuggestions(std::string_view line) const;

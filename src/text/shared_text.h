@@ -11,14 +11,16 @@ namespace quorvix::text {
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::string text);  // NOLINT(google-explicit-constructor)
+  SharedText(std::string text);       // NOLINT(google-explicit-constructor)
   SharedText(std::string_view text);  // NOLINT(google-explicit-constructor)
-  SharedText(const char* text);  // NOLINT(google-explicit-constructor)
+  SharedText(const char* text);       // NOLINT(google-explicit-constructor)
 
   std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
   const std::string& str() const;
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   bool empty() const { return view().empty(); }
+  // The text itself, shared with this holder (an empty text has none).
+  std::shared_ptr<const std::string> shared() const { return text_; }
   std::size_t size() const { return view().size(); }
 
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.view() == b.view(); }

@@ -57,9 +57,9 @@ void AutoRunRule::arm() {
 
 void AutoRunRule::checkPaste(std::string pasted) {
   context_.services.loop.startTimer(kPasteCheckDelay,
-                                    context_.guarded([this, pasted = std::move(pasted)] {
+                                    context_.guarded([this, pasted = std::move(pasted)]() mutable {
                                       if (autoDetected(context_.services.engine, pasted)) {
-                                        run_(pasted);
+                                        run_(std::move(pasted));
                                       }
                                     }));
 }

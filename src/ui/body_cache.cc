@@ -55,23 +55,28 @@ const ResultBody& BodyCache::bodyFor(const tools::ToolResult& result, bool html,
   } else if (!onReady_ || output.size() < backgroundFromBytes_) {
     built->lines.emplace(highlightOutput(output, format));
   } else {
-    auto shown = std::make_shared<const std::string>(displayText(output, format));
+    // The output itself is shown plain until the worker has its display form
+    // (the pretty or compact JSON) highlighted: reformatting hundreds of
+    // megabytes here would hold up the first frame, and a formatter's output
+    // reads the same either way.
+    auto shown = result.output.shared();
     built->plain.emplace(shown);
-    if (!highlightLater(shown, built->generation)) {
+    if (!highlightLater(std::move(shown), format, built->generation)) {
       built->plain.reset();
-      built->lines.emplace(highlightDisplayText(*shown));
+      built->lines.emplace(highlightOutput(output, format));
     }
   }
   body_ = std::move(built);
   return *body_;
 }
 
-bool BodyCache::highlightLater(std::shared_ptr<const std::string> shown, std::uint64_t generation) {
+bool BodyCache::highlightLater(std::shared_ptr<const std::string> output, OutputFormat format,
+                               std::uint64_t generation) {
   try {
-    std::thread([link = link_, shown = std::move(shown), generation] {
+    std::thread([link = link_, output = std::move(output), format, generation] {
       std::shared_ptr<HtmlLines> lines;
       try {
-        lines = std::make_shared<HtmlLines>(highlightDisplayText(*shown));
+        lines = std::make_shared<HtmlLines>(highlightOutput(*output, format));
       } catch (const std::bad_alloc&) {
         return;  // the body stays plain
       }

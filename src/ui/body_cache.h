@@ -61,7 +61,8 @@ class BodyCache {
 
   bool isCurrent(std::string_view output, bool html, OutputFormat format) const;
   // False when no worker thread could be started.
-  bool highlightLater(std::shared_ptr<const std::string> shown, std::uint64_t generation);
+  bool highlightLater(std::shared_ptr<const std::string> output, OutputFormat format,
+                      std::uint64_t generation);
   void highlighted(std::uint64_t generation, HtmlLines lines);
 
   std::unique_ptr<ResultBody> body_;

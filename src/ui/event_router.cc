@@ -74,10 +74,11 @@ EventRouter::EventRouter(Launcher& launcher, PageReport& report)
     : launcher_(launcher), report_(report) {}
 
 EventRouter::Outcome EventRouter::route(std::string_view message) {
-  static constexpr std::array<EventRoute, 8> kRoutes{{
+  static constexpr std::array<EventRoute, 9> kRoutes{{
       {"hello", &EventRouter::hello},
       {"edit", &EventRouter::edit},
       {"paste", &EventRouter::paste},
+      {"paste-clipboard", &EventRouter::pasteClipboard},
       {"append", &EventRouter::append},
       {"copy-input", &EventRouter::copyInput},
       {"key", &EventRouter::key},
@@ -115,6 +116,16 @@ EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
   auto newText = takeStringMember(event, "newText");
   if (!newText) newText = launcher_.state().inputText + *pasted;
   launcher_.paste(std::move(*pasted), std::move(*newText), heightMember(event));
+  return {};
+}
+
+// A paste left to the launcher: the page sent where in its box it goes, not
+// the clipboard's text.
+EventRouter::Outcome EventRouter::pasteClipboard(json::JsonObject& event) {
+  takeSeq(event);
+  const auto start = countMember(event, "start");
+  const auto end = countMember(event, "end");
+  launcher_.pasteClipboard(start && end ? std::optional(PasteSpot{*start, *end}) : std::nullopt);
   return {};
 }
 

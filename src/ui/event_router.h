@@ -29,6 +29,7 @@ class EventRouter {
   Outcome hello(json::JsonObject& event);
   Outcome edit(json::JsonObject& event);
   Outcome paste(json::JsonObject& event);
+  Outcome pasteClipboard(json::JsonObject& event);
   Outcome append(json::JsonObject& event);
   Outcome copyInput(json::JsonObject& event);
   Outcome key(json::JsonObject& event);

@@ -407,11 +407,6 @@ std::string highlightOutput(std::string_view text, OutputFormat format) {
   return highlightDisplayText(display ? std::string_view(*display) : text);
 }
 
-std::string displayText(std::string_view text, OutputFormat format) {
-  std::optional<std::string> display = reformatted(text, format);
-  return display ? std::move(*display) : std::string(text);
-}
-
 std::string highlightDisplayText(std::string_view shown) {
   std::string marked;
   marked.reserve(shown.size() + shown.size() / 4 + 64);

@@ -25,8 +25,6 @@ namespace quorvix::ui {
 // Linear in the text.
 std::string highlightOutput(std::string_view text, OutputFormat format);
 
-// The display text alone: what highlightOutput escapes and colours.
-std::string displayText(std::string_view text, OutputFormat format);
 // highlightOutput of a text already in its display form.
 std::string highlightDisplayText(std::string_view shown);
 

@@ -28,6 +28,39 @@ int clampHeight(int height) {
   return std::clamp(height, kMinInputHeight, kMaxInputHeight);
 }
 
+// The byte offset in UTF-8 `text` of its UTF-16 unit `units`; an offset
+// inside a character falls back to where it begins. Nothing past the end.
+std::optional<std::size_t> byteOffsetOfUnit(std::string_view text, std::size_t units) {
+  std::size_t at = 0;
+  std::size_t counted = 0;
+  while (counted < units) {
+    if (at >= text.size()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t width = length == 4 ? 2 : 1;
+    if (counted + width > units) break;
+    counted += width;
+    at = std::min(at + length, text.size());
+  }
+  return at;
+}
+
+// A text field keeps every line break as a line feed.
+std::string asBoxText(std::string_view pasted) {
+  std::string text;
+  text.reserve(pasted.size());
+  for (std::size_t i = 0; i < pasted.size(); ++i) {
+    if (pasted[i] != '\r') {
+      text += pasted[i];
+    } else if (i + 1 < pasted.size() && pasted[i + 1] == '\n') {
+      continue;
+    } else {
+      text += '\n';
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 InputBox::InputBox(LauncherContext& context, ExplanationTyping& explanation, AutoRunRule& autoRun)
@@ -60,6 +93,46 @@ void InputBox::edited() {
 
 void InputBox::paste(std::string pasted, std::string newText, std::optional<int> contentHeight) {
   userEdit(std::move(newText), contentHeight);
+  autoRun_.checkPaste(std::move(pasted));
+}
+
+void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
+  const std::uint64_t changes = context_.textChanges;
+  auto done = context_.onLoop([this, spot, changes](std::optional<std::string> text) {
+    if (text && !text->empty()) pasteRead(std::move(*text), spot, changes);
+  });
+  // The watcher has most often read this very text already.
+  if (auto held = context_.services.clipboardWatcher.currentText()) {
+    done(std::move(held));
+    return;
+  }
+  context_.services.clipboard.readText(std::move(done));
+}
+
+void InputBox::pasteRead(std::string pasted, std::optional<PasteSpot> spot,
+                         std::uint64_t textChanges) {
+  std::string& line = context_.state.inputText;
+  std::optional<std::size_t> start;
+  std::optional<std::size_t> end;
+  if (spot && textChanges == context_.textChanges && spot->start <= spot->end) {
+    start = byteOffsetOfUnit(line, spot->start);
+    end = byteOffsetOfUnit(line, spot->end);
+  }
+  std::string newText;
+  if (start && end && *end < line.size()) {
+    newText.reserve(line.size() + pasted.size());
+    newText.append(line, 0, *start).append(asBoxText(pasted)).append(line, *end);
+  } else {
+    // At the end, as a paste into a line the box cannot hold is: moved,
+    // since the line may be megabytes.
+    if (start) line.resize(*start);
+    newText = std::move(line);
+    newText += pasted;
+  }
+  // The page learns the line from the launcher, as after any text it sets.
+  context_.inputHeight = clampHeight(estimatedHeight(newText));
+  context_.setInputByLauncher(std::move(newText));
+  edited();
   autoRun_.checkPaste(std::move(pasted));
 }
 

@@ -3,6 +3,8 @@
 // The input box: the user's edits and pastes, its height, and what follows
 // every change of its text (the suggestion rows and the auto-run rule).
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,12 @@
 #include "ui/launcher_context.h"
 
 namespace quorvix::ui {
+
+// A selection in the page's box, in UTF-16 code units.
+struct PasteSpot {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
 
 class InputBox {
  public:
@@ -24,6 +32,12 @@ class InputBox {
   void userAppend(std::string_view typed, std::optional<int> contentHeight);
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
   void paste(std::string pasted, std::string newText, std::optional<int> contentHeight);
+  // A paste the page leaves to the launcher, which reads the clipboard
+  // itself: its text replaces the box's selection `spot` (UTF-16 units, as
+  // the box counts them), or goes to the end of the line when there is no
+  // spot, the line is one the box holds only the beginning of, or the user
+  // changed the line before the clipboard answered.
+  void pasteClipboard(std::optional<PasteSpot> spot);
   // Empties the box and all that is shown, and gives the box the focus.
   void clear();
   // Brings the suggestions and the auto-run up to date with the text.
@@ -32,6 +46,7 @@ class InputBox {
  private:
   // What follows every edit of the user's.
   void edited();
+  void pasteRead(std::string pasted, std::optional<PasteSpot> spot, std::uint64_t textChanges);
   LauncherContext& context_;
   ExplanationTyping& explanation_;
   AutoRunRule& autoRun_;

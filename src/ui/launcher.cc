@@ -49,6 +49,11 @@ void Launcher::userAppend(std::string_view typed, std::optional<int> contentHeig
   input_.userAppend(typed, contentHeight);
 }
 
+bool Launcher::clipboardHoldsLargeText() const {
+  const auto bytes = context_.services.clipboardWatcher.currentTextBytes();
+  return bytes && *bytes > kLargeInputUnits;
+}
+
 void Launcher::paste(std::string pasted, std::string newText, std::optional<int> contentHeight) {
   input_.paste(std::move(pasted), std::move(newText), contentHeight);
 }

@@ -68,6 +68,13 @@ class Launcher {
   // A paste: `pasted` is the pasted text itself, `newText` the box after it.
   void paste(std::string pasted, std::string newText,
              std::optional<int> contentHeight = std::nullopt);
+  // A paste from the clipboard that the launcher reads itself (see
+  // InputBox::pasteClipboard).
+  void pasteClipboard(std::optional<PasteSpot> spot) { input_.pasteClipboard(spot); }
+  // Whether the clipboard holds a text too large for the page's box that the
+  // launcher has read already: the page then leaves its pastes to the
+  // launcher rather than carrying megabytes across.
+  bool clipboardHoldsLargeText() const;
   // Both keyboard handlers in their order (key_map.h); answers whether the
   // launcher acted on the press.
   bool keyPress(const KeyPress& press);

@@ -21,8 +21,12 @@ void LauncherContext::setInputByLauncher(std::string text) {
 
 const tools::Tool* LauncherContext::headerTool() const {
   if (!state.shownResult) return nullptr;
-  const auto parsed = services.engine.parseCommand(state.inputText);
-  return parsed ? engine::getTool(parsed->toolId) : nullptr;
+  // Asked by every snapshot; parsing a line of megabytes each time would
+  // slow every key while its result is shown.
+  if (!headerToolAt_ || headerToolAt_->first != textChanges) {
+    headerToolAt_.emplace(textChanges, services.engine.toolOf(state.inputText));
+  }
+  return headerToolAt_->second;
 }
 
 std::function<void()> LauncherContext::guarded(std::function<void()> task) const {

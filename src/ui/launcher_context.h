@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -78,6 +79,8 @@ struct LauncherContext {
 
  private:
   std::shared_ptr<const void> alive_;
+  // headerTool's answer and the textChanges it was found at.
+  mutable std::optional<std::pair<std::uint64_t, const tools::Tool*>> headerToolAt_;
 };
 
 }  // namespace quorvix::ui

@@ -31,6 +31,11 @@ inline constexpr std::size_t kRecentHistoryLimit = 15;
 inline constexpr std::size_t kUndoKeep = 20;
 inline constexpr int kMinInputHeight = 44;
 inline constexpr int kMaxInputHeight = 160;
+// A text longer than this (in UTF-16 code units) never enters the page's
+// box: laying out a line of megabytes freezes a browser engine for seconds.
+// The box then shows the text's beginning and its size, and the launcher
+// keeps it whole. The page holds the same number (input_box.ts).
+inline constexpr std::size_t kLargeInputUnits = 16384;
 inline constexpr std::string_view kChainRowId = "__chain";
 
 // A quick run takes the clipboard's text, or the tool's default input

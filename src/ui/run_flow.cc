@@ -68,11 +68,14 @@ void RunFlow::runChain(const engine::ChainLine& line) {
 
 void RunFlow::runPlainLine(std::string text) {
   auto run = context_.services.engine.runLine(text);
-  finishRun(std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) {
-    // Only a line that names its tool offers targets and is recorded.
-    const auto parsed = context_.services.engine.parseCommand(text);
-    showAndRecord(result, parsed ? Aftermath{{}, parsed->toolId, text} : Aftermath{});
-  });
+  // The line may be megabytes: it moves into the history's record.
+  finishRun(
+      std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) mutable {
+        // Only a line that names its tool offers targets and is recorded.
+        const auto* tool = context_.services.engine.toolOf(text);
+        showAndRecord(result,
+                      tool ? Aftermath{{}, std::string(tool->id), std::move(text)} : Aftermath{});
+      });
 }
 
 void RunFlow::runAliasCommand(std::optional<engine::AliasDefinition> definition) {

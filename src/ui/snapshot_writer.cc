@@ -16,11 +16,8 @@ namespace {
 
 constexpr std::size_t kShownTextUnits = 2000;
 
-// A text longer than this never enters the page's box: laying out a line of
-// megabytes freezes a browser engine for seconds. The box then shows the
-// text's first kInputHeadUnits and its size, and the launcher keeps it whole.
-// The page holds the same numbers (input_box.ts).
-constexpr std::size_t kLargeInputUnits = 16384;
+// What the box shows of a large text (kLargeInputUnits); the page holds the
+// same number (input_box.ts).
 constexpr std::size_t kInputHeadUnits = 1024;
 
 // Whether `text` has more than kLargeInputUnits UTF-16 code units. Each unit
@@ -220,6 +217,7 @@ std::string SnapshotWriter::write(const PageReport& report, std::string_view ext
     }
     snap.flag("inputLarge", large);
     snap.number("inputBytes", static_cast<double>(state.inputText.size()));
+    snap.flag("clipboardLarge", launcher.clipboardHoldsLargeText());
     snap.number("inputVersion", static_cast<double>(launcher.inputVersion()));
     snap.number("inputSeq", report.inputSeq);
     snap.number("inputHeight", launcher.inputHeight());

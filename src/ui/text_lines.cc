@@ -9,9 +9,12 @@ namespace quorvix::ui {
 
 TextLines::TextLines(std::shared_ptr<const std::string> text) : text_(std::move(text)) {
   const std::string& body = *text_;
-  lineStarts_.push_back(0);
   const char* const begin = body.data();
   const char* const end = begin + body.size();
+  // Counted first: growing the list of millions of starts step by step
+  // would copy it again and again.
+  lineStarts_.reserve(1 + static_cast<std::size_t>(std::count(begin, end, '\n')));
+  lineStarts_.push_back(0);
   for (const char* at = begin; at < end;) {
     const auto* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
     if (feed == nullptr) break;

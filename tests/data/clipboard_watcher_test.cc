@@ -182,6 +182,57 @@ TEST_F(ClipboardWatcherTest, ReadsACountingClipboardOnlyAfterItsCountMoves) {
   }
 }
 
+// A paste may take the text the watcher read instead of reading megabytes
+// again, but only while the clipboard has told of no change since that read.
+TEST_F(ClipboardWatcherTest, HoldsTheWholeCurrentTextOnlyWhileTheClipboardIsUnchanged) {
+  const std::string large(5000, 'x');  // more than an entry keeps
+  struct Step {
+    const char* what;
+    std::optional<std::uint64_t> changes;
+    std::optional<std::string> clipboard;
+    bool advance;  // let a poll read before looking
+    std::optional<std::string> held;
+  };
+  const Step steps[] = {
+      {"read at start", 1, large, true, large},
+      {"copied anew, not read yet", 2, "B", false, std::nullopt},
+      {"read", 2, "B", true, "B"},
+      {"no text any more (an image)", 3, std::nullopt, true, std::nullopt},
+      {"the same text as before, owned anew", 4, "B", true, "B"},
+      {"a clipboard that stops counting", std::nullopt, "B", true, std::nullopt},
+  };
+  clipboard_.changes = steps[0].changes;
+  clipboard_.text = steps[0].clipboard;
+  watcher_.start();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    clipboard_.changes = step.changes;
+    clipboard_.text = step.clipboard;
+    if (step.advance) loop_.advance(milliseconds(1000));
+    EXPECT_EQ(watcher_.currentText(), step.held);
+    EXPECT_EQ(watcher_.currentTextBytes(),
+              step.held ? std::optional(step.held->size()) : std::nullopt);
+  }
+}
+
+TEST_F(ClipboardWatcherTest, HoldsNothingWhileAReadIsUnderWay) {
+  clipboard_.changes = 1;
+  clipboard_.answerLater = true;
+  watcher_.start();
+  clipboard_.pending.front()("A");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(500));
+  EXPECT_EQ(watcher_.currentText(), "A");
+  clipboard_.changes = 2;
+  loop_.advance(milliseconds(500));  // the next read begins and waits
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  EXPECT_EQ(watcher_.currentText(), std::nullopt);
+  clipboard_.pending.front()("B");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(10));
+  EXPECT_EQ(watcher_.currentText(), "B");
+}
+
 TEST_F(ClipboardWatcherTest, AChangeDuringAReadIsReadAfterIt) {
   clipboard_.changes = 1;
   clipboard_.answerLater = true;

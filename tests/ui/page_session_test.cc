@@ -230,6 +230,67 @@ TEST_F(PageSessionTest, ALargeTextLeavesAsItsBeginningAndStaysWhole) {
   EXPECT_FALSE(page.handleEvent(R"({"type":"append","seq":3})"));
 }
 
+// A paste the page leaves to the launcher: the clipboard's text goes where
+// the box's selection was (counted in UTF-16 units), or to the end, and the
+// page is sent the new line as one the launcher set.
+TEST_F(PageSessionTest, APasteLeftToTheLauncherTakesTheClipboardWhereTheSelectionWas) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string clipboard;
+    std::string spot;  // the event's start and end members
+    std::string expected;
+  } cases[] = {
+      {"caret after an astral character",
+       "ab\xF0\x9F\x98\x80"
+       "cd",
+       "XY", R"("start":4,"end":4)", "ab\xF0\x9F\x98\x80XYcd"},
+      {"a selection replaced", "abcd", "XY", R"("start":1,"end":3)", "aXYd"},
+      {"a caret inside a surrogate pair goes before it",
+       "ab\xF0\x9F\x98\x80"
+       "cd",
+       "XY", R"("start":3,"end":3)",
+       "abXY\xF0\x9F\x98\x80"
+       "cd"},
+      {"line breaks inside the line as the box keeps them", "abcd", "1\r\n2\r3",
+       R"("start":2,"end":2)", "ab1\n2\n3cd"},
+      {"a selection to the end", "abcd", "XY", R"("start":2,"end":4)", "abXY"},
+      {"no selection given", "abcd", "XY", "", "abcdXY"},
+      {"a selection past the line", "ab", "XY", R"("start":5,"end":9)", "abXY"},
+      {"a backward selection", "abcd", "XY", R"("start":3,"end":1)", "abcdXY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    send(R"({"type":"clipboard","text":)" + ui::quoted(c.clipboard) + "}");
+    send(R"({"type":"edit","seq":1,"text":)" + ui::quoted(c.line) + "}");
+    const std::string spot = c.spot.empty() ? "" : "," + c.spot;
+    const auto snap = send(R"({"type":"paste-clipboard","seq":2)" + spot + "}");
+    EXPECT_EQ(text(snap, "inputText"), c.expected);
+    EXPECT_EQ(at(snap, "inputSeq").asNumber(), 2);
+  }
+
+  // A text too large for the box: the page gets its beginning, the launcher
+  // keeps it whole and runs it as any paste it recognises.
+  std::string big = "[";
+  for (int i = 0; i < 4000; ++i) big += std::to_string(i) + ",";
+  big += "0]";
+  send(R"({"type":"clipboard","text":)" + ui::quoted(big) + "}");
+  send(R"({"type":"key","key":"Escape"})");
+  send(R"({"type":"key","key":"Escape"})");
+  auto snap = send(R"({"type":"paste-clipboard","seq":3})");
+  EXPECT_TRUE(flag(snap, "inputLarge"));
+  EXPECT_TRUE(big.starts_with(text(snap, "inputHead")));
+  EXPECT_TRUE(driver_.launcher().state().inputText == big);
+  snap = send(R"({"type":"advance","ms":100})");
+  EXPECT_EQ(text(at(at(snap, "result"), "headerTool"), "id"), "json");
+
+  // An empty clipboard pastes nothing.
+  send(R"({"type":"clipboard","text":null})");
+  send(R"({"type":"edit","seq":4,"text":"ab"})");
+  snap = send(R"({"type":"paste-clipboard","seq":5,"start":1,"end":1})");
+  EXPECT_EQ(driver_.launcher().state().inputText, "ab");
+}
+
 TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {
   const auto snap = send(R"({"type":"edit","seq":1,"text":"a\ud800b"})");
   EXPECT_EQ(text(snap, "inputText"),
@@ -243,9 +304,10 @@ TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {
 namespace quorvix::ui {
 namespace {
 
-// With background highlighting, a body is first drawn plain, then the
-// highlighted body takes its place once the worker hands it back, and the
-// page is told to ask again; the result is what the synchronous path draws.
+// With background highlighting, a body is first drawn as the plain output,
+// then the highlighted body in the chosen format takes its place once the
+// worker hands it back, and the page is told to ask again; the result is
+// what the synchronous path draws.
 TEST_F(PageSessionTest, LargeBodiesAreDrawnPlainThenHighlighted) {
   PageSession session(driver_.launcher());
   int ready = 0;
@@ -261,7 +323,9 @@ TEST_F(PageSessionTest, LargeBodiesAreDrawnPlainThenHighlighted) {
   const Case kCases[] = {
       {R"({"type":"edit","seq":1,"text":"json [\"a&<b\",{\"n\":1}]"})",
        "[\n  \"a&amp;&lt;b\",\n  {\n    \"n\": 1\n  }\n]"},
-      {R"({"type":"click","target":"format:minified"})", "[\"a&amp;&lt;b\",{\"n\":1}]"},
+      // The output stays pretty until the worker has its compact form.
+      {R"({"type":"click","target":"format:minified"})",
+       "[\n  \"a&amp;&lt;b\",\n  {\n    \"n\": 1\n  }\n]"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.event);

@@ -30,6 +30,14 @@ const measuredPrefixUnits = 4096;
 // with its length alone.
 const plainAsciiLine = /^[\x20-\x7e]*$/;
 
+// Ctrl+V (Cmd+V on a Mac) or Shift+Insert: the keys that paste into a text
+// field.
+function isPasteKey(e: KeyboardEvent): boolean {
+  if (e.altKey) return false;
+  if ((e.ctrlKey || e.metaKey) && !e.shiftKey && (e.key === "v" || e.key === "V")) return true;
+  return e.shiftKey && !e.ctrlKey && !e.metaKey && e.key === "Insert";
+}
+
 // The box's value after `pasted` replaces the selection [start, end). A text
 // field stores every line break as a line feed.
 export function textAfterPaste(value: string, start: number, end: number, pasted: string): string {
@@ -51,6 +59,8 @@ export class InputBox {
   // shorter line needs no measuring.
   private boxWidth: number | null = null;
   private oneRow = { units: -1, height: 0 };
+  // The launcher holds the clipboard's text, and it is too large for the box.
+  private clipboardLarge = false;
 
   constructor(
     private readonly box: HTMLTextAreaElement,
@@ -69,6 +79,13 @@ export class InputBox {
       if (e.isComposing || e.keyCode === 229) return;
       if (boxSuppresses(e)) {
         e.preventDefault();
+        return;
+      }
+      if (this.clipboardLarge && isPasteKey(e)) {
+        // The launcher pastes what it already holds: megabytes never cross
+        // from the clipboard into the page and back.
+        e.preventDefault();
+        this.pasteByLauncher();
         return;
       }
       if (this.largeHead !== null) this.onLargeKey(e);
@@ -97,6 +114,7 @@ export class InputBox {
   }
 
   apply(s: Snapshot): void {
+    this.clipboardLarge = s.clipboardLarge === true;
     const sent = typeof s.inputText === "string" ? s.inputText : typeof s.inputHead === "string" ? s.inputHead : null;
     if (sent !== null && s.inputVersion > this.appliedVersion) {
       this.appliedVersion = s.inputVersion;
@@ -162,6 +180,15 @@ export class InputBox {
     const height = this.contentHeight(large ? this.box.value : newText);
     const seq = ++this.seq;
     this.send(atEnd ? { type: "paste", text: pasted, seq, height } : { type: "paste", text: pasted, newText, seq, height });
+  }
+
+  private pasteByLauncher(): void {
+    const seq = ++this.seq;
+    if (this.largeHead !== null) {
+      this.send({ type: "paste-clipboard", seq });
+    } else {
+      this.send({ type: "paste-clipboard", seq, start: this.box.selectionStart, end: this.box.selectionEnd });
+    }
   }
 
   // Typing into a large text adds to its end; deleting clears it all, since

@@ -82,6 +82,9 @@ export interface Snapshot {
   inputHead?: string;
   inputLarge?: boolean;
   inputBytes?: number;
+  // The clipboard holds a text too large for the box that the launcher has
+  // read already: a paste is left to the launcher.
+  clipboardLarge?: boolean;
   inputVersion: number;
   // The last edit or paste `seq` the launcher had taken in.
   inputSeq: number;
@@ -120,6 +123,7 @@ export type PageEvent =
   | { type: "hello" }
   | { type: "edit"; text: string; seq: number; height: number }
   | { type: "paste"; text: string; newText?: string; seq: number; height: number }
+  | { type: "paste-clipboard"; seq: number; start?: number; end?: number }
   | { type: "append"; text: string; seq: number }
   | { type: "copy-input" }
   | {

@@ -253,6 +253,34 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  test("leaves a paste to the launcher while it holds a large clipboard text, with the selection", async () => {
+    const p = await open("empty-state");
+    await p.page.keyboard.type("ab\u{1F600}cd");
+    await p.snapshot({ clipboardLarge: true });
+    await p.page.evaluate(() => navigator.clipboard.writeText("small"));
+    const pastes = [
+      { keys: ["ArrowLeft", "ArrowLeft", "Control+V"], spot: { start: 4, end: 4 } },
+      { keys: ["Home", "Shift+ArrowRight", "Shift+Insert"], spot: { start: 0, end: 1 } },
+    ];
+    for (const { keys, spot } of pastes) {
+      for (const key of keys) await p.page.keyboard.press(key);
+      await settle();
+      const last = p.sent("paste-clipboard").at(-1);
+      assert.deepEqual({ start: last?.start, end: last?.end }, spot);
+    }
+    assert.equal(p.sent("paste-clipboard").length, 2);
+    assert.equal(p.sent("paste").length, 0, "the page carries no clipboard text");
+    assert.equal(await boxValue(p.page), "ab\u{1F600}cd", "the box waits for the launcher's line");
+
+    // Once the launcher no longer holds it, the page pastes itself.
+    await p.snapshot({ clipboardLarge: false });
+    await p.page.keyboard.press("Control+V");
+    await waitFor("the paste", () => p.sent("paste").length === 1);
+    assert.equal(p.sent("paste")[0].text, "small");
+    assert.equal(p.sent("paste-clipboard").length, 2);
+    await p.close();
+  });
+
   test("keeps a text too large for the box out of it, and hands typing, copying and clearing to the launcher", async () => {
     const p = await open("empty-state");
     const badge = () => p.page.evaluate(() => document.getElementById("input-size").textContent);
