@@ -97,14 +97,9 @@ void ClipboardWatcher::poll() {
   });
 }
 
-std::optional<std::size_t> ClipboardWatcher::currentTextBytes() const {
+std::optional<std::string> ClipboardWatcher::currentText() const {
   const auto change = clipboard_.changeCount();
   if (!change || change != state_->heldAtChange) return std::nullopt;
-  return state_->lastSeen.size();
-}
-
-std::optional<std::string> ClipboardWatcher::currentText() const {
-  if (!currentTextBytes()) return std::nullopt;
   return state_->lastSeen;
 }
 

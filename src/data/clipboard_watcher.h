@@ -59,8 +59,6 @@ class ClipboardWatcher {
   // reading megabytes again. Nothing from a clipboard that does not count
   // its changes, or while a read is under way.
   std::optional<std::string> currentText() const;
-  // The size in bytes of that text, without copying it.
-  std::optional<std::size_t> currentTextBytes() const;
 
  private:
   struct State;

@@ -49,9 +49,8 @@ void Launcher::userAppend(std::string_view typed, std::optional<int> contentHeig
   input_.userAppend(typed, contentHeight);
 }
 
-bool Launcher::clipboardHoldsLargeText() const {
-  const auto bytes = context_.services.clipboardWatcher.currentTextBytes();
-  return bytes && *bytes > kLargeInputUnits;
+bool Launcher::pastesItself() const {
+  return context_.services.clipboard.changeCount().has_value();
 }
 
 void Launcher::paste(std::string pasted, std::string newText, std::optional<int> contentHeight) {

@@ -71,10 +71,11 @@ class Launcher {
   // A paste from the clipboard that the launcher reads itself (see
   // InputBox::pasteClipboard).
   void pasteClipboard(std::optional<PasteSpot> spot) { input_.pasteClipboard(spot); }
-  // Whether the clipboard holds a text too large for the page's box that the
-  // launcher has read already: the page then leaves its pastes to the
-  // launcher rather than carrying megabytes across.
-  bool clipboardHoldsLargeText() const;
+  // Whether the launcher reads the system clipboard itself (the desktop
+  // app's, which tells of its changes): the page then leaves its paste keys
+  // to the launcher rather than carrying the text, which may be megabytes,
+  // from the clipboard through the page and back.
+  bool pastesItself() const;
   // Both keyboard handlers in their order (key_map.h); answers whether the
   // launcher acted on the press.
   bool keyPress(const KeyPress& press);

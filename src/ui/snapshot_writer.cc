@@ -217,7 +217,7 @@ std::string SnapshotWriter::write(const PageReport& report, std::string_view ext
     }
     snap.flag("inputLarge", large);
     snap.number("inputBytes", static_cast<double>(state.inputText.size()));
-    snap.flag("clipboardLarge", launcher.clipboardHoldsLargeText());
+    snap.flag("launcherPastes", launcher.pastesItself());
     snap.number("inputVersion", static_cast<double>(launcher.inputVersion()));
     snap.number("inputSeq", report.inputSeq);
     snap.number("inputHeight", launcher.inputHeight());

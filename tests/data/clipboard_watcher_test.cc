@@ -210,8 +210,6 @@ TEST_F(ClipboardWatcherTest, HoldsTheWholeCurrentTextOnlyWhileTheClipboardIsUnch
     clipboard_.text = step.clipboard;
     if (step.advance) loop_.advance(milliseconds(1000));
     EXPECT_EQ(watcher_.currentText(), step.held);
-    EXPECT_EQ(watcher_.currentTextBytes(),
-              step.held ? std::optional(step.held->size()) : std::nullopt);
   }
 }
 

@@ -59,8 +59,12 @@ export class InputBox {
   // shorter line needs no measuring.
   private boxWidth: number | null = null;
   private oneRow = { units: -1, height: 0 };
-  // The launcher holds the clipboard's text, and it is too large for the box.
-  private clipboardLarge = false;
+  // The launcher reads the system clipboard itself.
+  private launcherPastes = false;
+  // A paste left to the launcher, until the line it makes arrives: where
+  // the caret goes then is counted from the end, as the text after the
+  // selection stays as it was.
+  private launcherPaste: { seq: number; unitsAfter: number } | null = null;
 
   constructor(
     private readonly box: HTMLTextAreaElement,
@@ -81,9 +85,9 @@ export class InputBox {
         e.preventDefault();
         return;
       }
-      if (this.clipboardLarge && isPasteKey(e)) {
-        // The launcher pastes what it already holds: megabytes never cross
-        // from the clipboard into the page and back.
+      if (this.launcherPastes && isPasteKey(e)) {
+        // The launcher most often holds the text already: megabytes never
+        // cross from the clipboard into the page and back.
         e.preventDefault();
         this.pasteByLauncher();
         return;
@@ -114,7 +118,7 @@ export class InputBox {
   }
 
   apply(s: Snapshot): void {
-    this.clipboardLarge = s.clipboardLarge === true;
+    this.launcherPastes = s.launcherPastes === true;
     const sent = typeof s.inputText === "string" ? s.inputText : typeof s.inputHead === "string" ? s.inputHead : null;
     if (sent !== null && s.inputVersion > this.appliedVersion) {
       this.appliedVersion = s.inputVersion;
@@ -127,8 +131,13 @@ export class InputBox {
           this.showSmall();
           if (this.box.value !== sent) this.box.value = sent;
         }
-        const end = this.box.value.length;
-        this.box.setSelectionRange(end, end);
+        let caret = this.box.value.length;
+        const paste = this.launcherPaste;
+        if (paste !== null && paste.seq === s.inputSeq && this.largeHead === null) {
+          caret = Math.max(0, caret - paste.unitsAfter);
+        }
+        this.launcherPaste = null;
+        this.box.setSelectionRange(caret, caret);
       }
     }
     if (this.largeHead !== null && s.inputLarge === false && !(s.inputSeq < this.seq)) this.showSmall();
@@ -185,10 +194,13 @@ export class InputBox {
   private pasteByLauncher(): void {
     const seq = ++this.seq;
     if (this.largeHead !== null) {
+      this.launcherPaste = null;
       this.send({ type: "paste-clipboard", seq });
-    } else {
-      this.send({ type: "paste-clipboard", seq, start: this.box.selectionStart, end: this.box.selectionEnd });
+      return;
     }
+    const { selectionStart: start, selectionEnd: end } = this.box;
+    this.launcherPaste = { seq, unitsAfter: this.box.value.length - end };
+    this.send({ type: "paste-clipboard", seq, start, end });
   }
 
   // Typing into a large text adds to its end; deleting clears it all, since

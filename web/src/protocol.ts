@@ -82,9 +82,9 @@ export interface Snapshot {
   inputHead?: string;
   inputLarge?: boolean;
   inputBytes?: number;
-  // The clipboard holds a text too large for the box that the launcher has
-  // read already: a paste is left to the launcher.
-  clipboardLarge?: boolean;
+  // The launcher reads the system clipboard itself: a paste key is left to
+  // it, so that no text crosses from the clipboard through the page.
+  launcherPastes?: boolean;
   inputVersion: number;
   // The last edit or paste `seq` the launcher had taken in.
   inputSeq: number;

@@ -253,10 +253,10 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
-  test("leaves a paste to the launcher while it holds a large clipboard text, with the selection", async () => {
+  test("leaves the paste keys to a launcher that reads the clipboard itself, with the selection", async () => {
     const p = await open("empty-state");
     await p.page.keyboard.type("ab\u{1F600}cd");
-    await p.snapshot({ clipboardLarge: true });
+    await p.snapshot({ launcherPastes: true });
     await p.page.evaluate(() => navigator.clipboard.writeText("small"));
     const pastes = [
       { keys: ["ArrowLeft", "ArrowLeft", "Control+V"], spot: { start: 4, end: 4 } },
@@ -272,8 +272,14 @@ describe("the page", { skip }, () => {
     assert.equal(p.sent("paste").length, 0, "the page carries no clipboard text");
     assert.equal(await boxValue(p.page), "ab\u{1F600}cd", "the box waits for the launcher's line");
 
-    // Once the launcher no longer holds it, the page pastes itself.
-    await p.snapshot({ clipboardLarge: false });
+    // The launcher's line arrives: the caret stands after the pasted text.
+    const seq = p.sent("paste-clipboard").at(-1).seq;
+    await p.snapshot({ inputVersion: 5, inputSeq: seq, inputText: "XYZb\u{1F600}cd" });
+    assert.equal(await boxValue(p.page), "XYZb\u{1F600}cd");
+    assert.equal(await p.page.evaluate(() => document.getElementById("input").selectionStart), 3);
+
+    // A launcher that cannot read the clipboard leaves the paste to the page.
+    await p.snapshot({ launcherPastes: false, inputVersion: 5, inputSeq: seq });
     await p.page.keyboard.press("Control+V");
     await waitFor("the paste", () => p.sent("paste").length === 1);
     assert.equal(p.sent("paste")[0].text, "small");
