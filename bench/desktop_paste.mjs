@@ -1,0 +1,124 @@
+// A one-line JSON copied in another program and pasted with Ctrl+V into the
+// desktop app: the time to the first frame that shows the first lines of its
+// result, the time Escape then takes to clear it, and the memory of the app
+// and its web process afterwards. What the window shows is read through the
+// app's test probe (QUORVIX_TEST_VISIBLE_TEXT_FILE), polled every 20 ms.
+// Beside it, in the same run, the floors of the work: the same bytes read
+// from the clipboard by xclip, and formatted by `qx json` from a file.
+//
+//   node desktop_paste.mjs BUILD_DIR     (under an X display; see the .sh)
+//   PASTE_MB=20,100 the sizes, RUNS=3 runs of each (the median is shown)
+
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+const build = process.argv[2] ?? "build";
+const quorvix = join(build, "src", "shell", "quorvix");
+const qx = join(build, "src", "cli", "qx");
+const sizes = (process.env.PASTE_MB ?? "20,100").split(",").map(Number);
+const runs = Number(process.env.RUNS ?? 3);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const firstLine = '"name": "item 0"';
+
+function bigJson(path, megabytes) {
+  const items = [];
+  for (let i = 0; i < Math.round(megabytes * 17500); i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
+  writeFileSync(path, JSON.stringify(items));
+}
+
+function pss(pid) {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
+function wallMs(command) {
+  const start = process.hrtime.bigint();
+  const done = spawnSync("sh", ["-c", command], { stdio: ["ignore", "pipe", "inherit"] });
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  return { ms, out: done.stdout.toString().trim() };
+}
+
+async function onePaste(file, bytes) {
+  const work = mkdtempSync(join(tmpdir(), "quorvix-paste-bench-"));
+  const home = join(work, "home");
+  const dataFile = join(home, ".local", "share", "ai.quorvix.mac", "quorvix.json");
+  mkdirSync(dirname(dataFile), { recursive: true });
+  writeFileSync(dataFile, JSON.stringify({ onboarded: true }));
+  const seenFile = join(work, "seen.json");
+  const env = { ...process.env, HOME: home, NO_AT_BRIDGE: "1", QUORVIX_TEST_VISIBLE_TEXT_FILE: seenFile };
+  for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "WAYLAND_DISPLAY"]) delete env[name];
+  const app = spawn(quorvix, [], { env, stdio: "ignore" });
+  const seen = async () => {
+    rmSync(seenFile, { force: true });
+    app.kill("SIGUSR1");
+    for (const end = Date.now() + 120000; Date.now() < end; await sleep(5)) {
+      if (existsSync(seenFile)) {
+        const text = readFileSync(seenFile, "utf8");
+        if (text) return JSON.parse(text);
+      }
+    }
+    throw new Error("the app did not say what it shows");
+  };
+  try {
+    // The probe answers SIGUSR1 only once the window is up.
+    while (spawnSync("xdotool", ["search", "--name", "^Quorvix$"]).stdout.toString().trim() === "") await sleep(50);
+    await sleep(300);
+    while (!(await seen()).text.includes("tools")) await sleep(100);
+    spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
+    await sleep(4000); // copied a moment before the paste, as people do
+    const pasteStart = Date.now();
+    execFileSync("xdotool", ["key", "--clearmodifiers", "ctrl+v"]);
+    let shown;
+    while (!(shown = await seen()).text.includes(firstLine)) await sleep(20);
+    const paste = Date.now() - pasteStart;
+    if (shown.box.length > 1024 || !shown.box.startsWith('[{"id":0,')) throw new Error(`the box shows ${shown.box.slice(0, 80)}`);
+    const escapeStart = Date.now();
+    execFileSync("xdotool", ["key", "--clearmodifiers", "Escape"]);
+    while ((await seen()).text.includes(firstLine)) await sleep(20);
+    const escape = Date.now() - escapeStart;
+    const children = execFileSync("pgrep", ["-P", String(app.pid)]).toString().trim().split("\n").map(Number);
+    const web = children.filter((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces"));
+    return { paste, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
+  } finally {
+    app.kill("SIGTERM");
+    await sleep(500);
+    app.kill("SIGKILL");
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+const fmt = (v) => v.toFixed(0).padStart(6);
+console.log("a one-line JSON pasted with Ctrl+V into the desktop app (target: first screen of the result within 1 s, a key within a frame, the web process within 2x the text)");
+const dir = mkdtempSync(join(tmpdir(), "quorvix-paste-text-"));
+try {
+  for (const megabytes of sizes) {
+    const file = join(dir, `big-${megabytes}.json`);
+    bigJson(file, megabytes);
+    const bytes = Number(execFileSync("stat", ["-c", "%s", file]).toString());
+    // The outputs are checked before anything is timed.
+    const formatted = wallMs(`'${qx}' json - < '${file}' | head -c 64`);
+    if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
+    const results = [];
+    for (let run = 0; run < runs; run++) results.push(await onePaste(file, bytes));
+    spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
+    await sleep(500);
+    const read = median([0, 1, 2].map(() => wallMs("xclip -o -selection clipboard | wc -c")).map((r) => {
+      if (Number(r.out) !== bytes) throw new Error(`xclip read ${r.out} of ${bytes} bytes`);
+      return r.ms;
+    }));
+    const engine = median([0, 1, 2].map(() => wallMs(`'${qx}' json - < '${file}' > /dev/null`).ms));
+    const paste = median(results.map((r) => r.paste));
+    const mb = (bytes / 1e6).toFixed(1);
+    console.log(`  ${mb} MB   paste to first result lines ${fmt(paste)} ms   Escape to a cleared window ${fmt(median(results.map((r) => r.escape)))} ms (probe polls every 20 ms)`);
+    console.log(`  ${mb} MB   floors: clipboard read by xclip ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
+    console.log(`  ${mb} MB   memory after: app ${fmt(median(results.map((r) => r.app)))} MB, web process ${fmt(median(results.map((r) => r.web)))} MB`);
+  }
+} finally {
+  rmSync(dir, { recursive: true, force: true });
+}
