@@ -16,7 +16,6 @@
 #include "shell/restart_budget.h"
 #include "shell/view_policy.h"
 #include "ui/launcher.h"
-#include "ui/message_pieces.h"
 #include "ui/page_session.h"
 
 namespace quorvix::shell {
@@ -144,7 +143,6 @@ struct PageView::Impl {
   std::string shortcutScript;  // run on every new page once it is ready
   IdleOnce sends{nullptr, [this] { sendDue(); }};
   RestartBudget pageRestarts{kPageEndsAllowed, kPageEndsSpan};
-  ui::MessagePieces pieces;
 
   Impl(AppLogger& logger, std::chrono::steady_clock::time_point started)
       : logger(logger), started(started) {}
@@ -160,10 +158,7 @@ struct PageView::Impl {
   void runScript(const std::string& script);
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    guardedCall([&] {
-      auto* self = static_cast<Impl*>(data);
-      if (auto message = self->pieces.add(messageText(result))) self->receive(*message);
-    });
+    guardedCall([&] { static_cast<Impl*>(data)->receive(messageText(result)); });
   }
   static void onFrame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
     guardedCall([&] { static_cast<Impl*>(data)->pageDrawn(); });
@@ -278,7 +273,6 @@ void PageView::Impl::newDocument() {
 }
 
 void PageView::Impl::startSession() {
-  pieces.clear();
   session = std::make_unique<ui::PageSession>(*launcher);
   session->highlightInBackground([this] {
     dirty = true;

@@ -30,30 +30,8 @@ class DesktopTransport implements Transport {
   }
 
   send(event: PageEvent): void {
-    const message = JSON.stringify(event);
-    for (const piece of messagePieces(message)) this.handler.postMessage(piece);
+    this.handler.postMessage(JSON.stringify(event));
   }
-}
-
-// The desktop app turns each message into a string of its own in its
-// process, where one of a hundred megabytes has been seen to stall it for
-// good; a large message goes in pieces. Every piece but the last begins
-// with a character a JSON text never holds unescaped, and no piece ends
-// between the halves of a surrogate pair (message_pieces.h).
-const morePieces = "\u0001";
-const pieceUnits = 1 << 20;
-
-export function messagePieces(message: string, units = pieceUnits): string[] {
-  if (message.length <= units) return [message];
-  const pieces: string[] = [];
-  for (let at = 0; at < message.length; ) {
-    let end = Math.min(at + units, message.length);
-    const next = message.charCodeAt(end);
-    if (end < message.length && end > at + 1 && next >= 0xdc00 && next <= 0xdfff) end--;
-    pieces.push((end < message.length ? morePieces : "") + message.slice(at, end));
-    at = end;
-  }
-  return pieces;
 }
 
 const firstRetryMs = 250;

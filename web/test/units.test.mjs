@@ -187,19 +187,3 @@ describe("key captions", () => {
     assert.equal(captions.shortcutCaption(true), "⌘+Shift+Space");
   });
 });
-
-describe("a large message to the desktop app, cut into pieces", () => {
-  const more = "\u0001";
-  const cases = [
-    { name: "a short one whole", message: '{"a":1}', units: 7, want: ['{"a":1}'] },
-    { name: "cut every four units", message: '{"text":"ab"}', units: 4, want: [`${more}{"te`, `${more}xt":`, `${more}"ab"`, "}"] },
-    { name: "never between a surrogate pair's halves", message: '{"x":"\u{1F600}"}', units: 7, want: [`${more}{"x":"`, '\u{1F600}"}'] },
-  ];
-  for (const c of cases) {
-    test(c.name, () => {
-      const pieces = transport.messagePieces(c.message, c.units);
-      assert.deepEqual(pieces, c.want);
-      assert.equal(pieces.map((p) => (p.startsWith(more) ? p.slice(1) : p)).join(""), c.message);
-    });
-  }
-});
