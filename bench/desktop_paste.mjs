@@ -56,7 +56,7 @@ async function onePaste(file, bytes) {
   const app = spawn(quorvix, [], { env, stdio: "ignore" });
   const seen = async () => {
     rmSync(seenFile, { force: true });
-    app.kill("SIGUSR1");
+    app.kill("SIGUSR2");
     for (const end = Date.now() + 120000; Date.now() < end; await sleep(5)) {
       if (existsSync(seenFile)) {
         const text = readFileSync(seenFile, "utf8");
@@ -66,7 +66,7 @@ async function onePaste(file, bytes) {
     throw new Error("the app did not say what it shows");
   };
   try {
-    // The probe answers SIGUSR1 only once the window is up.
+    // The probe answers SIGUSR2 only once the window is up.
     while (spawnSync("xdotool", ["search", "--name", "^Quorvix$"]).stdout.toString().trim() === "") await sleep(50);
     await sleep(300);
     while (!(await seen()).text.includes("tools")) await sleep(100);

@@ -21,7 +21,7 @@ std::unique_ptr<VisibleTextProbe> VisibleTextProbe::fromEnvironment(Reader read)
 
 VisibleTextProbe::VisibleTextProbe(std::string path, Reader read)
     : path_(std::move(path)), read_(std::move(read)) {
-  source_ = g_unix_signal_add(SIGUSR1, onSignal, this);
+  source_ = g_unix_signal_add(SIGUSR2, onSignal, this);
 }
 
 VisibleTextProbe::~VisibleTextProbe() {

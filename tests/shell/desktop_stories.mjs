@@ -3,7 +3,7 @@
 // xclip, clicks on what the window shows, the data file as it is on disk.
 // What the window shows is read through the app's test-only probe
 // (QUORVIX_TEST_VISIBLE_TEXT_FILE, see src/shell/visible_text_probe.h): each
-// SIGUSR1 makes the app write the page's visible text, the box, the focus,
+// SIGUSR2 makes the app write the page's visible text, the box, the focus,
 // the theme and where its buttons sit. Then the main states in both themes
 // are saved as screenshots for review.
 //
@@ -108,7 +108,7 @@ class App {
   // What the window shows now, as the probe tells it.
   async seen() {
     rmSync(this.seenFile, { force: true });
-    this.child.kill("SIGUSR1");
+    this.child.kill("SIGUSR2");
     const end = Date.now() + 3000;
     while (Date.now() < end) {
       if (existsSync(this.seenFile)) {
