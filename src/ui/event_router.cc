@@ -74,11 +74,12 @@ EventRouter::EventRouter(Launcher& launcher, PageReport& report)
     : launcher_(launcher), report_(report) {}
 
 EventRouter::Outcome EventRouter::route(std::string_view message) {
-  static constexpr std::array<EventRoute, 9> kRoutes{{
+  static constexpr std::array<EventRoute, 10> kRoutes{{
       {"hello", &EventRouter::hello},
       {"edit", &EventRouter::edit},
       {"paste", &EventRouter::paste},
       {"paste-clipboard", &EventRouter::pasteClipboard},
+      {"height", &EventRouter::height},
       {"append", &EventRouter::append},
       {"copy-input", &EventRouter::copyInput},
       {"key", &EventRouter::key},
@@ -126,6 +127,14 @@ EventRouter::Outcome EventRouter::pasteClipboard(json::JsonObject& event) {
   const auto start = countMember(event, "start");
   const auto end = countMember(event, "end");
   launcher_.pasteClipboard(start && end ? std::optional(PasteSpot{*start, *end}) : std::nullopt);
+  return {};
+}
+
+EventRouter::Outcome EventRouter::height(json::JsonObject& event) {
+  const auto height = heightMember(event);
+  const auto version = countMember(event, "version");
+  if (!height || !version) return refuse("height without height or version");
+  launcher_.measuredHeight(*height, *version);
   return {};
 }
 

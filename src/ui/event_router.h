@@ -30,6 +30,7 @@ class EventRouter {
   Outcome edit(json::JsonObject& event);
   Outcome paste(json::JsonObject& event);
   Outcome pasteClipboard(json::JsonObject& event);
+  Outcome height(json::JsonObject& event);
   Outcome append(json::JsonObject& event);
   Outcome copyInput(json::JsonObject& event);
   Outcome key(json::JsonObject& event);

@@ -136,6 +136,12 @@ void InputBox::pasteRead(std::string pasted, std::optional<PasteSpot> spot,
   autoRun_.checkPaste(std::move(pasted));
 }
 
+void InputBox::measuredHeight(int contentHeight, std::uint64_t inputVersion) {
+  if (inputVersion != context_.inputVersion) return;
+  context_.inputHeight = clampHeight(contentHeight);
+  context_.changed();
+}
+
 void InputBox::clear() {
   auto& state = context_.state;
   context_.setInputByLauncher({});

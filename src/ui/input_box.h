@@ -38,6 +38,9 @@ class InputBox {
   // spot, the line is one the box holds only the beginning of, or the user
   // changed the line before the clipboard answered.
   void pasteClipboard(std::optional<PasteSpot> spot);
+  // The height the page measured for the line the launcher set at
+  // `inputVersion`; ignored once the launcher has set another.
+  void measuredHeight(int contentHeight, std::uint64_t inputVersion);
   // Empties the box and all that is shown, and gives the box the focus.
   void clear();
   // Brings the suggestions and the auto-run up to date with the text.

@@ -71,6 +71,10 @@ class Launcher {
   // A paste from the clipboard that the launcher reads itself (see
   // InputBox::pasteClipboard).
   void pasteClipboard(std::optional<PasteSpot> spot) { input_.pasteClipboard(spot); }
+  // See InputBox::measuredHeight.
+  void measuredHeight(int contentHeight, std::uint64_t inputVersion) {
+    input_.measuredHeight(contentHeight, inputVersion);
+  }
   // Whether the launcher reads the system clipboard itself (the desktop
   // app's, which tells of its changes): the page then leaves its paste keys
   // to the launcher rather than carrying the text, which may be megabytes,

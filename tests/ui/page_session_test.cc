@@ -1,5 +1,6 @@
 #include "ui/page_session.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -284,10 +285,21 @@ TEST_F(PageSessionTest, APasteLeftToTheLauncherTakesTheClipboardWhereTheSelectio
   snap = send(R"({"type":"advance","ms":100})");
   EXPECT_EQ(text(at(at(snap, "result"), "headerTool"), "id"), "json");
 
+  // The page measures a line the launcher set; a measure of an older line
+  // is ignored.
+  snap = send(R"({"type":"paste-clipboard","seq":4})");
+  const double version = at(snap, "inputVersion").asNumber();
+  const std::string stale =
+      fmt::format(R"({{"type":"height","height":84,"version":{}}})", version - 1);
+  EXPECT_EQ(at(send(stale), "inputHeight").asNumber(), at(snap, "inputHeight").asNumber());
+  const std::string current =
+      fmt::format(R"({{"type":"height","height":84,"version":{}}})", version);
+  EXPECT_EQ(at(send(current), "inputHeight").asNumber(), 84);
+
   // An empty clipboard pastes nothing.
   send(R"({"type":"clipboard","text":null})");
-  send(R"({"type":"edit","seq":4,"text":"ab"})");
-  snap = send(R"({"type":"paste-clipboard","seq":5,"start":1,"end":1})");
+  send(R"({"type":"edit","seq":5,"text":"ab"})");
+  snap = send(R"({"type":"paste-clipboard","seq":6,"start":1,"end":1})");
   EXPECT_EQ(driver_.launcher().state().inputText, "ab");
 }
 

@@ -138,6 +138,12 @@ export class InputBox {
         }
         this.launcherPaste = null;
         this.box.setSelectionRange(caret, caret);
+        // The launcher guessed the height from the line count; a long line
+        // wraps into more rows than that.
+        if (this.largeHead === null) {
+          const height = this.contentHeight(sent);
+          if (height !== s.inputHeight) this.send({ type: "height", height, version: s.inputVersion });
+        }
       }
     }
     if (this.largeHead !== null && s.inputLarge === false && !(s.inputSeq < this.seq)) this.showSmall();

@@ -124,6 +124,7 @@ export type PageEvent =
   | { type: "edit"; text: string; seq: number; height: number }
   | { type: "paste"; text: string; newText?: string; seq: number; height: number }
   | { type: "paste-clipboard"; seq: number; start?: number; end?: number }
+  | { type: "height"; height: number; version: number }
   | { type: "append"; text: string; seq: number }
   | { type: "copy-input" }
   | {

@@ -277,9 +277,15 @@ describe("the page", { skip }, () => {
     await p.snapshot({ inputVersion: 5, inputSeq: seq, inputText: "XYZb\u{1F600}cd" });
     assert.equal(await boxValue(p.page), "XYZb\u{1F600}cd");
     assert.equal(await p.page.evaluate(() => document.getElementById("input").selectionStart), 3);
+    assert.equal(p.sent("height").length, 0, "one row, as the launcher guessed");
+    // A long line wraps: the page tells the height it needs.
+    await p.snapshot({ inputVersion: 6, inputSeq: seq, inputText: "eyJ".repeat(200) });
+    const [measured] = await waitFor("the height", () => p.sent("height").length === 1 && p.sent("height"));
+    assert.equal(measured.version, 6);
+    assert.ok(measured.height > 44, `${measured.height}`);
 
     // A launcher that cannot read the clipboard leaves the paste to the page.
-    await p.snapshot({ launcherPastes: false, inputVersion: 5, inputSeq: seq });
+    await p.snapshot({ launcherPastes: false, inputVersion: 6, inputSeq: seq });
     await p.page.keyboard.press("Control+V");
     await waitFor("the paste", () => p.sent("paste").length === 1);
     assert.equal(p.sent("paste")[0].text, "small");
