@@ -23,25 +23,16 @@ QUORVIX=$BUILD/src/shell/quorvix
 PEER=$BUILD/bench/desktop_peer
 RUNS=${RUNS:-5}
 
-if [ -z "${QUORVIX_DESKTOP_BENCH_INNER:-}" ]; then
-  for tool in xvfb-run dbus-run-session xdotool xev xwininfo pkg-config cc; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "desktop_bench: skipped, $tool is not installed"
-      exit 0
-    fi
-  done
-  [ -x "$QUORVIX" ] || { echo "desktop_bench: $QUORVIX is not built" >&2; exit 1; }
-  mkdir -p "$(dirname "$PEER")"
-  if [ ! -x "$PEER" ] || [ "$ROOT/bench/desktop_peer.c" -nt "$PEER" ]; then
-    # shellcheck disable=SC2046
-    cc -O2 -o "$PEER" "$ROOT/bench/desktop_peer.c" \
-      $(pkg-config --cflags --libs webkit2gtk-4.1 keybinder-3.0) || exit 1
-  fi
-  export QUORVIX_DESKTOP_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" "$@"
+source "$ROOT/bench/timing.sh"  # median, skip_without, on_virtual_display
+skip_without desktop_bench xvfb-run dbus-run-session xdotool xev xwininfo pkg-config cc
+[ -x "$QUORVIX" ] || { echo "desktop_bench: $QUORVIX is not built" >&2; exit 1; }
+mkdir -p "$(dirname "$PEER")"
+if [ ! -x "$PEER" ] || [ "$ROOT/bench/desktop_peer.c" -nt "$PEER" ]; then
+  # shellcheck disable=SC2046
+  cc -O2 -o "$PEER" "$ROOT/bench/desktop_peer.c" \
+    $(pkg-config --cflags --libs webkit2gtk-4.1 keybinder-3.0) || exit 1
 fi
-
-source "$ROOT/bench/timing.sh"  # median
+on_virtual_display "$0" "$@"
 WORK=$(mktemp -d)
 APP=""
 cleanup() {

@@ -7,16 +7,9 @@ set -uo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ -z "${QUORVIX_DESKTOP_BENCH_INNER:-}" ]; then
-  for tool in xvfb-run dbus-run-session xdotool xclip node; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "desktop_paste_bench: skipped, $tool is not installed"
-      exit 0
-    fi
-  done
-  [ -x "$BUILD/src/shell/quorvix" ] || { echo "desktop_paste_bench: the app is not built" >&2; exit 1; }
-  export QUORVIX_DESKTOP_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" "$@" 2> >(grep -v 'dbus-daemon' >&2)
-fi
+source "$ROOT/bench/timing.sh"  # skip_without, on_virtual_display
+skip_without desktop_paste_bench xvfb-run dbus-run-session xdotool xclip node
+[ -x "$BUILD/src/shell/quorvix" ] || { echo "desktop_paste_bench: the app is not built" >&2; exit 1; }
+on_virtual_display "$0" "$@"
 
 exec node "$ROOT/bench/desktop_paste.mjs" "$BUILD"

@@ -17,17 +17,10 @@ MB=${MB:-24}
 TARGET=0.2
 SHOWN_TARGET=2
 
-if [ -z "${QUORVIX_IDLE_BENCH_INNER:-}" ]; then
-  for tool in xvfb-run dbus-run-session xclip gdbus; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "idle_bench: skipped, $tool is not installed"
-      exit 0
-    fi
-  done
-  [ -x "$QUORVIX" ] || { echo "idle_bench: $QUORVIX is not built" >&2; exit 1; }
-  export QUORVIX_IDLE_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/timing.sh"  # skip_without, on_virtual_display
+skip_without idle_bench xvfb-run dbus-run-session xclip gdbus
+[ -x "$QUORVIX" ] || { echo "idle_bench: $QUORVIX is not built" >&2; exit 1; }
+on_virtual_display "$0" "$@"
 
 WORK=$(mktemp -d)
 APP=""

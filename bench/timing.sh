@@ -1,4 +1,26 @@
-# Shared by the benchmark scripts (sourced): medians, and timing one command.
+# Shared by the benchmark scripts (sourced): medians, timing one command, and
+# running on a virtual display.
+
+# skip_without NAME TOOL...: ends the bench as skipped (status 0) when a tool
+# it needs is not installed.
+skip_without() {
+  local name=$1 tool
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$name: skipped, $tool is not installed"
+      exit 0
+    fi
+  done
+}
+
+# on_virtual_display SCRIPT ARGS...: runs the script again on a virtual X
+# display with a session bus of its own; returns at once when it runs there.
+on_virtual_display() {
+  [ -n "${QUORVIX_BENCH_ON_DISPLAY:-}" ] && return
+  export QUORVIX_BENCH_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$@"
+}
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
