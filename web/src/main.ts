@@ -8,6 +8,7 @@ import { Frame } from "./frame";
 import { InputBox } from "./input_box";
 import { commandHeld, isReported, windowKeyAction } from "./keys";
 import { MainColumn } from "./main_column";
+import { ClipboardReads } from "./clipboard_reads";
 import { classifyHostMessage, type ClipboardRequest, type PageEvent, type Snapshot } from "./protocol";
 import { pulseWhileInUse } from "./ready_dot";
 import { SilentClip } from "./silent_clip";
@@ -27,8 +28,10 @@ class Page {
   private pending: Snapshot | null = null;
   // A frame is awaited: snapshots that come meanwhile are drawn in it.
   private frameAwaited = false;
-  // The clipboard text last sent on this connection.
-  private lastClipboardText: string | null | undefined = undefined;
+  private readonly clipboardReads = new ClipboardReads(
+    navigator.clipboard as Clipboard | undefined,
+    window,
+  );
 
   start(): void {
     applyPlatformCaptions(document);
@@ -40,7 +43,7 @@ class Page {
       () => {
         this.input.reset();
         this.copyCountSeen = null;
-        this.lastClipboardText = undefined;
+        this.clipboardReads.forget();
       },
     );
   }
@@ -93,20 +96,7 @@ class Page {
 
   private async answerClipboard(request: ClipboardRequest): Promise<void> {
     if (request.type === "clipboard-read") {
-      let text: string | null = null;
-      try {
-        text = await navigator.clipboard.readText();
-      } catch {
-        text = null;
-      }
-      // The launcher polls the clipboard every second; a text it already has
-      // from this page is not sent again (it may be megabytes).
-      if (text !== null && text === this.lastClipboardText) {
-        this.send({ type: "clipboard-text", id: request.id, unchanged: true });
-      } else {
-        this.lastClipboardText = text;
-        this.send({ type: "clipboard-text", id: request.id, text });
-      }
+      this.send({ type: "clipboard-text", id: request.id, ...(await this.clipboardReads.read()) });
       return;
     }
     let ok = true;

@@ -455,6 +455,45 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  // Each poll of a large clipboard would cost the page seconds at 100 MB: it
+  // is read again only after a change the browser told of, or the focus.
+  test("reads a large clipboard again only when it may have changed", async () => {
+    const countReads = () => {
+      window.reads = 0;
+      const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+      navigator.clipboard.readText = () => (window.reads++, readText());
+    };
+    const p = await open("empty-state", {}, { initScript: countReads });
+    const large = "x".repeat(100_000);
+    const write = (text) =>
+      p.page.evaluate((t) => {
+        const told = new Promise((r) => navigator.clipboard.addEventListener("clipboardchange", r, { once: true }));
+        return navigator.clipboard.writeText(t).then(() => told);
+      }, text);
+    const focus = () => p.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    const steps = [
+      // [what happens first, the answer, reads so far]
+      [() => write(large), { text: large }, 1],
+      [null, { unchanged: true }, 1],
+      [() => write(`${large}y`), { text: `${large}y` }, 2],
+      [null, { unchanged: true }, 2],
+      [focus, { unchanged: true }, 3],
+      [null, { unchanged: true }, 3],
+      [() => write("small"), { text: "small" }, 4],
+      [null, { unchanged: true }, 5],
+    ];
+    let id = 0;
+    for (const [before, answer, reads] of steps) {
+      if (before) await before();
+      p.connection.send({ type: "clipboard-read", id: ++id });
+      await waitFor(`answer ${id}`, () => p.sent("clipboard-text").length === id);
+      const { type, id: answered, ...rest } = p.sent("clipboard-text").at(-1);
+      assert.deepEqual(rest, answer, `answer ${id}`);
+      assert.equal(await p.page.evaluate(() => window.reads), reads, `reads after answer ${id}`);
+    }
+    await p.close();
+  });
+
   test("answers no text when the browser refuses the clipboard", async () => {
     const p = await open("empty-state", {}, { permissions: [] });
     p.connection.send({ type: "clipboard-read", id: 9 });
