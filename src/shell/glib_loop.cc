@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -39,52 +41,6 @@ gboolean runPosted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-struct TimerTable;
-
-// Lives as long as its source: GLib's destroy notify deletes it, and defers
-// that while the source is being dispatched.
-struct Timer {
-  platform::Loop::Task task;
-  bool repeating = false;
-  bool cancelled = false;
-  GSource* source = nullptr;
-  // Set while the table still lists this timer.
-  TimerTable* table = nullptr;
-  platform::Loop::TimerId id = 0;
-};
-
-struct TimerTable {
-  std::unordered_map<platform::Loop::TimerId, Timer*> timers;
-
-  void forget(Timer* timer) {
-    if (timer->table == nullptr) return;
-    timers.erase(timer->id);
-    timer->table = nullptr;
-  }
-};
-
-gboolean runTimer(gpointer data) {
-  auto* timer = static_cast<Timer*>(data);
-  if (timer->cancelled) return G_SOURCE_REMOVE;
-  if (!timer->repeating) {
-    // A one-shot timer is over before its task runs, so that the task may
-    // start timers, or cancel this id, without effect.
-    timer->cancelled = true;
-    if (timer->table != nullptr) timer->table->forget(timer);
-    platform::Loop::Task task = std::move(timer->task);
-    guardedCall(task);
-    return G_SOURCE_REMOVE;
-  }
-  guardedCall(timer->task);
-  return timer->cancelled ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-}
-
-void dropTimer(gpointer data) {
-  auto* timer = static_cast<Timer*>(data);
-  if (timer->table != nullptr) timer->table->forget(timer);
-  delete timer;
-}
-
 guint toMilliseconds(std::chrono::milliseconds span) {
   if (span.count() <= 0) return 0;
   if (span.count() > G_MAXUINT) return G_MAXUINT;
@@ -93,23 +49,116 @@ guint toMilliseconds(std::chrono::milliseconds span) {
 
 }  // namespace
 
+// Timers are one queue ordered by their time, woken by one GLib source.
+// GLib alone would run timers that fall due together, as when a long task
+// held the loop, in the order they were started; a rule that counts on an
+// earlier timer having run (a paste's check before the line's auto-run)
+// would then see the later one first.
 struct GLibLoop::Impl {
+  struct Timer {
+    Task task;
+    std::chrono::milliseconds interval{0};  // zero: runs once
+  };
+  using Key = std::pair<gint64, TimerId>;  // when due (monotonic µs), then start order
+
   GMainContext* context = g_main_context_ref_thread_default();
   GMainLoop* mainLoop = g_main_loop_new(context, FALSE);
   std::unique_ptr<PostQueue> posts = std::make_unique<PostQueue>(context);
-  TimerTable timerTable;
+  std::map<Key, Timer> timers;
+  std::unordered_map<TimerId, Key> keys;
+  GSource* wake = nullptr;
   TimerId nextTimerId = 1;
 
-  TimerId arm(std::chrono::milliseconds delay, Task task, bool repeating);
-  void cancel(Timer* timer);
+  Impl();
+  TimerId arm(std::chrono::milliseconds delay, Task task, std::chrono::milliseconds interval);
+  void cancel(TimerId id);
+  void runDue();
+  static gboolean onWake(gpointer data) {
+    static_cast<Impl*>(data)->runDue();
+    return G_SOURCE_CONTINUE;
+  }
+  void rewake() {
+    g_source_set_ready_time(wake, timers.empty() ? -1 : timers.begin()->first.first);
+  }
 };
+
+namespace {
+
+gboolean dispatchWake(GSource* source, GSourceFunc callback, gpointer data) {
+  g_source_set_ready_time(source, -1);
+  return callback(data);
+}
+
+GSourceFuncs kWakeFuncs = {nullptr, nullptr, dispatchWake, nullptr, nullptr, nullptr};
+
+gint64 dueIn(std::chrono::milliseconds delay) {
+  return g_get_monotonic_time() + static_cast<gint64>(toMilliseconds(delay)) * 1000;
+}
+
+}  // namespace
+
+GLibLoop::Impl::Impl() {
+  wake = g_source_new(&kWakeFuncs, sizeof(GSource));
+  g_source_set_priority(wake, G_PRIORITY_DEFAULT);
+  g_source_set_callback(wake, onWake, this, nullptr);
+  g_source_attach(wake, context);
+}
+
+platform::Loop::TimerId GLibLoop::Impl::arm(std::chrono::milliseconds delay, Task task,
+                                            std::chrono::milliseconds interval) {
+  const TimerId id = nextTimerId++;
+  const Key key{dueIn(delay), id};
+  timers.emplace(key, Timer{std::move(task), interval});
+  keys.emplace(id, key);
+  rewake();
+  return id;
+}
+
+void GLibLoop::Impl::cancel(TimerId id) {
+  const auto found = keys.find(id);
+  if (found == keys.end()) return;
+  timers.erase(found->second);
+  keys.erase(found);
+  rewake();
+}
+
+// Runs the timers due now, in order of their time. Those started meanwhile
+// wait for the next dispatch, even when due at once, so that a timer that
+// keeps starting timers cannot hold the loop.
+void GLibLoop::Impl::runDue() {
+  const gint64 now = g_get_monotonic_time();
+  std::vector<TimerId> due;
+  for (const auto& [key, timer] : timers) {
+    if (key.first > now) break;
+    due.push_back(key.second);
+  }
+  for (const TimerId id : due) {
+    const auto found = keys.find(id);
+    if (found == keys.end()) continue;  // cancelled by a timer before it
+    auto entry = timers.find(found->second);
+    Timer timer = std::move(entry->second);
+    timers.erase(entry);
+    keys.erase(found);
+    if (timer.interval.count() > 0) {
+      // A repeating timer keeps its id, re-armed before it runs so that it
+      // may cancel itself.
+      const Key next{dueIn(timer.interval), id};
+      timers.emplace(next, Timer{timer.task, timer.interval});
+      keys.emplace(id, next);
+    }
+    guardedCall(timer.task);
+  }
+  rewake();
+}
 
 GLibLoop::GLibLoop() : impl_(std::make_unique<Impl>()) {}
 
 GLibLoop::~GLibLoop() {
-  std::vector<Timer*> timers;
-  for (const auto& entry : impl_->timerTable.timers) timers.push_back(entry.second);
-  for (Timer* timer : timers) impl_->cancel(timer);
+  impl_->timers.clear();
+  impl_->keys.clear();
+  g_source_destroy(impl_->wake);
+  g_source_unref(impl_->wake);
+  impl_->wake = nullptr;
 
   std::vector<Task> dropped;
   {
@@ -139,41 +188,18 @@ void GLibLoop::post(Task task) {
   g_source_attach(queue.source, queue.context);
 }
 
-platform::Loop::TimerId GLibLoop::Impl::arm(std::chrono::milliseconds delay, Task task,
-                                            bool repeating) {
-  const TimerId id = nextTimerId++;
-  auto* timer = new Timer{std::move(task), repeating};
-  timer->source = g_timeout_source_new(toMilliseconds(delay));
-  timer->table = &timerTable;
-  timer->id = id;
-  g_source_set_callback(timer->source, runTimer, timer, dropTimer);
-  timerTable.timers.emplace(id, timer);
-  g_source_attach(timer->source, context);
-  g_source_unref(timer->source);  // the context holds it now
-  return id;
-}
-
-// The source may be dispatching right now (a task cancelling its own timer):
-// GLib then destroys it, and the Timer, when the dispatch returns.
-void GLibLoop::Impl::cancel(Timer* timer) {
-  timerTable.forget(timer);
-  timer->cancelled = true;
-  g_source_destroy(timer->source);
-}
-
 platform::Loop::TimerId GLibLoop::startTimer(std::chrono::milliseconds delay, Task task) {
-  return impl_->arm(delay, std::move(task), false);
+  return impl_->arm(delay, std::move(task), std::chrono::milliseconds(0));
 }
 
 platform::Loop::TimerId GLibLoop::startRepeatingTimer(std::chrono::milliseconds interval,
                                                       Task task) {
-  return impl_->arm(interval, std::move(task), true);
+  // A zero interval would run the timer at every turn of the loop.
+  return impl_->arm(interval, std::move(task), std::max(interval, std::chrono::milliseconds(1)));
 }
 
 void GLibLoop::cancelTimer(TimerId id) {
-  const auto found = impl_->timerTable.timers.find(id);
-  if (found == impl_->timerTable.timers.end()) return;
-  impl_->cancel(found->second);
+  impl_->cancel(id);
 }
 
 void GLibLoop::run() {

@@ -100,6 +100,29 @@ TEST(GLibLoop, TimersRunInOrderOfTheirTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(60));
 }
 
+// A loop held up past several timers' times still runs them in order of
+// their time, not of their start: a later rule may depend on an earlier one
+// having run (a paste's check before the line's own auto-run).
+TEST(GLibLoop, TimersOverdueTogetherRunInOrderOfTheirTime) {
+  GLibLoop loop;
+  Bounded bounded(loop);
+  std::string log;
+  loop.post([&] {
+    loop.startTimer(milliseconds(40), [&] { log += "40 "; });
+    loop.startTimer(milliseconds(30), [&] { log += "30 "; });
+    loop.startTimer(milliseconds(10), [&] { log += "10 "; });
+    loop.startTimer(milliseconds(30), [&] { log += "30b "; });
+    std::this_thread::sleep_for(milliseconds(80));  // the loop is busy past all of them
+    loop.startTimer(milliseconds(0), [&] {
+      log += "0 ";
+      loop.startTimer(milliseconds(0), [&] { loop.quit(); });
+    });
+  });
+  bounded.run();
+  EXPECT_FALSE(bounded.timedOut);
+  EXPECT_EQ(log, "10 30 30b 40 0 ");
+}
+
 TEST(GLibLoop, CancelledTimersNeverRun) {
   struct Case {
     const char* name;
