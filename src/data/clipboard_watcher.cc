@@ -34,6 +34,10 @@ struct ClipboardWatcher::State {
   std::optional<std::uint64_t> readAtChange;
   // The change count of the read that left `lastSeen` the clipboard's text.
   std::optional<std::uint64_t> heldAtChange;
+  // The change count at which the read under way began, if one is.
+  std::optional<std::uint64_t> readingAtChange;
+  // Those waiting for the read begun at a change count.
+  std::vector<std::pair<std::uint64_t, platform::Clipboard::ReadDone>> waiting;
   std::uint64_t nextListenerId = 0;
   std::vector<std::pair<std::uint64_t, Listener>> listeners;
 
@@ -49,6 +53,22 @@ struct ClipboardWatcher::State {
     // A listener may subscribe or unsubscribe while being told.
     const auto listeners = this->listeners;
     for (const auto& [id, listener] : listeners) listener(entries);
+  }
+
+  void readDone(std::optional<std::uint64_t> change, std::optional<std::string> copied) {
+    const bool holdsText = copied && !copied->empty();
+    record(std::move(copied));
+    if (!change) return;
+    if (holdsText && change == readAtChange) heldAtChange = change;
+    if (change == readingAtChange) readingAtChange.reset();
+    // `lastSeen` is the text read whether or not it was new.
+    std::vector<platform::Clipboard::ReadDone> served;
+    std::erase_if(waiting, [&](auto& entry) {
+      if (entry.first != *change) return false;
+      served.push_back(std::move(entry.second));
+      return true;
+    });
+    for (auto& done : served) done(holdsText ? std::optional(lastSeen) : std::nullopt);
   }
 };
 
@@ -83,18 +103,41 @@ void ClipboardWatcher::poll() {
   if (change && change == state_->readAtChange) return;
   state_->readAtChange = change;
   state_->heldAtChange.reset();
+  state_->readingAtChange = change;
   // The read may complete on another thread; the recording is one step on
   // the loop's thread, so two reads of the same text cannot both record it.
-  clipboard_.readText([weak = std::weak_ptr<State>(state_), &loop = loop_,
-                       change](std::optional<std::string> copied) {
+  auto done = [weak = std::weak_ptr<State>(state_), &loop = loop_,
+               change](std::optional<std::string> copied) {
     loop.post([weak, change, copied = std::move(copied)]() mutable {
-      const auto state = weak.lock();
-      if (!state) return;
-      const bool holdsText = copied && !copied->empty();
-      state->record(std::move(copied));
-      if (holdsText && change && change == state->readAtChange) state->heldAtChange = change;
+      if (const auto state = weak.lock()) state->readDone(change, std::move(copied));
     });
-  });
+  };
+  // Without a count, each poll reads: only news is wanted then, and no text
+  // stands for none. With one, the text is wanted for a paste to take.
+  if (change) {
+    clipboard_.readText(std::move(done));
+  } else {
+    clipboard_.readNewText(std::move(done));
+  }
+}
+
+void ClipboardWatcher::readCurrent(platform::Clipboard::ReadDone done) {
+  const auto change = clipboard_.changeCount();
+  if (!change) {
+    clipboard_.readText(std::move(done));
+    return;
+  }
+  if (auto held = currentText()) {
+    done(std::move(held));
+    return;
+  }
+  if (change != state_->readingAtChange) poll();
+  if (change == state_->readingAtChange) {
+    state_->waiting.emplace_back(*change, std::move(done));
+    return;
+  }
+  // A read at this very change completed without a text (an image, say).
+  done(std::nullopt);
 }
 
 std::optional<std::string> ClipboardWatcher::currentText() const {

@@ -60,6 +60,14 @@ class ClipboardWatcher {
   // its changes, or while a read is under way.
   std::optional<std::string> currentText() const;
 
+  // Gives `done` the clipboard's text on the loop's thread: the text held
+  // when it is current, else that of the read under way since the last
+  // change, else that of a poll begun now. A paste soon after a copy then
+  // shares the watcher's read of megabytes instead of reading them again.
+  // A clipboard that does not count its changes is simply read; `done` may
+  // then run on any thread.
+  void readCurrent(platform::Clipboard::ReadDone done);
+
  private:
   struct State;
 

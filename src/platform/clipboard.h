@@ -16,6 +16,10 @@ class Clipboard {
   // Reads the text; `done` receives nothing when the clipboard holds no text
   // (an image, say) or cannot be read. It may run on any thread.
   virtual void readText(ReadDone done) = 0;
+  // A read for one who only wants news, as a poll does: a clipboard that can
+  // tell, without the text, that it still holds the one this call gave last
+  // answers nothing instead of handing over megabytes again.
+  virtual void readNewText(ReadDone done) { readText(std::move(done)); }
 
   // A number that moves whenever the clipboard may have been given new
   // content, for a clipboard that is told of such changes; nothing for one

@@ -45,7 +45,14 @@ void BrowserClipboard::setSender(Sender sender) {
 }
 
 void BrowserClipboard::readText(ReadDone done) {
-  Request request{.isRead = true, .readDone = std::move(done)};
+  read(Request{.isRead = true, .readDone = std::move(done)});
+}
+
+void BrowserClipboard::readNewText(ReadDone done) {
+  read(Request{.isRead = true, .onlyNew = true, .readDone = std::move(done)});
+}
+
+void BrowserClipboard::read(Request request) {
   if (readOnItsWay_) {
     join(std::move(request));
   } else {
@@ -120,18 +127,17 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
   if (!id) return true;
   if (isRead) {
     if (!readOnItsWay_ || readOnItsWay_->id != *id || readOnItsWay_->page != page) return true;
-    std::optional<std::string> text;
-    if (const json::JsonValue* value = reply.find("text"); value != nullptr && value->isString()) {
-      text = value->asString();
-    }
     const json::JsonValue* unchanged = reply.find("unchanged");
-    const auto last = lastRead_.find(page);
-    if (unchanged != nullptr && unchanged->isBool() && unchanged->asBool()) {
-      text = last != lastRead_.end() ? last->second : std::nullopt;
-    } else {
-      lastRead_[page] = text;
+    if (unchanged == nullptr || !unchanged->isBool() || !unchanged->asBool()) {
+      LastRead& last = lastRead_[page];
+      last.text.reset();
+      if (const json::JsonValue* value = reply.find("text");
+          value != nullptr && value->isString()) {
+        last.text = value->asString();
+      }
+      ++last.version;
     }
-    readAnswered(*id, std::move(text));
+    readAnswered(*id, page);
     return true;
   }
   const auto request = open_.find(*id);
@@ -143,14 +149,27 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
   return true;
 }
 
-void BrowserClipboard::readAnswered(std::uint64_t id, std::optional<std::string> text) {
+void BrowserClipboard::readAnswered(std::uint64_t id, PageId page) {
   loop_.cancelTimer(readOnItsWay_->giveUpTimer);
   readOnItsWay_.reset();
   // Taken out first: a completion may ask for the next read.
   std::vector<std::uint64_t> answered = std::move(joinedReads_);
   joinedReads_.clear();
   answered.insert(answered.begin(), id);
-  for (const std::uint64_t each : answered) finish(each, text, false);
+  for (const std::uint64_t each : answered) {
+    const auto found = open_.find(each);
+    if (found == open_.end()) continue;
+    // Looked up for each: a completion may close the page. A page that
+    // answers "unchanged" before it ever sent a text has none to give.
+    const auto last = lastRead_.find(page);
+    std::optional<std::string> text;
+    if (last != lastRead_.end() &&
+        (!found->second.onlyNew || last->second.versionGivenAsNew != last->second.version)) {
+      text = last->second.text;
+      if (found->second.onlyNew) last->second.versionGivenAsNew = last->second.version;
+    }
+    finish(each, std::move(text), false);
+  }
 }
 
 void BrowserClipboard::pageClosed(PageId page) {

@@ -52,6 +52,9 @@ class BrowserClipboard final : public ui::ClipboardService {
   void setSender(Sender sender);
 
   void readText(ReadDone done) override;
+  // The page's "unchanged" answer tells that the text is the last one it
+  // sent: a text already given to a reader of news is not given again.
+  void readNewText(ReadDone done) override;
   void writeText(std::string text, WriteDone done) override;
 
   // Takes a message from `page` if it is a clipboard reply, and answers
@@ -64,6 +67,7 @@ class BrowserClipboard final : public ui::ClipboardService {
  private:
   struct Request {
     bool isRead = false;
+    bool onlyNew = false;
     ReadDone readDone;
     WriteDone writeDone;
     PageId page = 0;
@@ -78,11 +82,13 @@ class BrowserClipboard final : public ui::ClipboardService {
     platform::Loop::TimerId giveUpTimer = 0;
   };
 
+  void read(Request request);
   void open(std::optional<std::string_view> text, Request request);
   // Opens a read that takes the answer of the one on its way.
   void join(Request request);
-  // Completes the read on its way, and every read that joined it, with `text`.
-  void readAnswered(std::uint64_t id, std::optional<std::string> text);
+  // Completes the read on its way, and every read that joined it, with the
+  // text `page` last sent.
+  void readAnswered(std::uint64_t id, PageId page);
   // Completes request `id` with `text` (a read) or `written` (a write).
   void finish(std::uint64_t id, std::optional<std::string> text, bool written);
   static void complete(Request& request, std::optional<std::string> text, bool written);
@@ -94,8 +100,14 @@ class BrowserClipboard final : public ui::ClipboardService {
   std::optional<ReadOnItsWay> readOnItsWay_;
   std::vector<std::uint64_t> joinedReads_;
   // The text each page last sent, which it answers "unchanged" to instead of
-  // sending again.
-  std::map<PageId, std::optional<std::string>> lastRead_;
+  // sending again; the count of the texts it sent, and that count when a
+  // reader of news was last given one.
+  struct LastRead {
+    std::optional<std::string> text;
+    std::uint64_t version = 0;
+    std::uint64_t versionGivenAsNew = 0;
+  };
+  std::map<PageId, LastRead> lastRead_;
 };
 
 }  // namespace quorvix::shell

@@ -101,12 +101,8 @@ void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
   auto done = context_.onLoop([this, spot, changes](std::optional<std::string> text) {
     if (text && !text->empty()) pasteRead(std::move(*text), spot, changes);
   });
-  // The watcher has most often read this very text already.
-  if (auto held = context_.services.clipboardWatcher.currentText()) {
-    done(std::move(held));
-    return;
-  }
-  context_.services.clipboard.readText(std::move(done));
+  // The watcher has most often read this very text already, or is reading it.
+  context_.services.clipboardWatcher.readCurrent(std::move(done));
 }
 
 void InputBox::pasteRead(std::string pasted, std::optional<PasteSpot> spot,

@@ -216,7 +216,8 @@ void RunFlow::finishRun(tools::ToolResult result,
 }
 
 void RunFlow::readClipboard(std::function<void(std::string)> then) {
-  context_.services.clipboard.readText(
+  // The watcher holds a large text it read already, or is reading it.
+  context_.services.clipboardWatcher.readCurrent(
       context_.onLoop([then = std::move(then)](std::optional<std::string> text) {
         then(text.value_or(std::string()));
       }));

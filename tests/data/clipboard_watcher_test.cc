@@ -29,6 +29,13 @@ class FakeClipboard final : public platform::Clipboard {
 
   std::optional<std::uint64_t> changeCount() const override { return changes; }
 
+  // Of the reads, those that asked only for news.
+  int newsReads = 0;
+  void readNewText(ReadDone done) override {
+    ++newsReads;
+    readText(std::move(done));
+  }
+
   void readText(ReadDone done) override {
     ++reads;
     if (answerLater) {
@@ -81,6 +88,8 @@ TEST_F(ClipboardWatcherTest, RecordsTheStartTextAtOnceAndPollsEverySecond) {
   EXPECT_EQ(clipboard_.reads, 1);
   loop_.advance(milliseconds(1));
   EXPECT_EQ(clipboard_.reads, 2);
+  // Polls of a clipboard that does not count ask only for news.
+  EXPECT_EQ(clipboard_.newsReads, 2);
 }
 
 TEST_F(ClipboardWatcherTest, RecordsEachChangeOnceNewestFirst) {
@@ -180,6 +189,8 @@ TEST_F(ClipboardWatcherTest, ReadsACountingClipboardOnlyAfterItsCountMoves) {
     EXPECT_EQ(clipboard_.reads, step.reads);
     EXPECT_EQ(texts(), step.texts);
   }
+  // Read after a change, the whole text is wanted: a paste may take it.
+  EXPECT_EQ(clipboard_.newsReads, 0);
 }
 
 // A paste may take the text the watcher read instead of reading megabytes
@@ -229,6 +240,49 @@ TEST_F(ClipboardWatcherTest, HoldsNothingWhileAReadIsUnderWay) {
   clipboard_.pending.clear();
   loop_.advance(milliseconds(10));
   EXPECT_EQ(watcher_.currentText(), "B");
+}
+
+// A paste soon after a copy shares the watcher's read rather than reading
+// megabytes a second time.
+TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> changes;  // when asked
+    bool readUnderWay;                     // the poll's read at this count waits
+    std::optional<std::string> answer;     // what the read under way, or a new one, gets
+    int reads;                             // in all, the start's included
+    std::optional<std::string> given;
+  };
+  const Case cases[] = {
+      {"held", 1, false, std::nullopt, 1, "A"},
+      {"copied anew, a poll's read under way", 2, true, "B", 2, "B"},
+      {"copied anew, no read yet", 2, false, "B", 2, "B"},
+      {"copied anew, an image", 2, false, std::nullopt, 2, std::nullopt},
+      {"a clipboard that does not count", std::nullopt, false, "B", 2, "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::VirtualLoop loop;
+    FakeClipboard clipboard;
+    ClipboardWatcher watcher{loop, clipboard, {clock_, random_}};
+    clipboard.changes = c.changes ? std::optional<std::uint64_t>(1) : std::nullopt;
+    clipboard.text = "A";
+    watcher.start();
+    loop.runPending();
+    clipboard.changes = c.changes;
+    clipboard.answerLater = true;
+    if (c.readUnderWay) watcher.poll();
+    std::vector<std::optional<std::string>> given;
+    watcher.readCurrent([&](std::optional<std::string> text) { given.push_back(std::move(text)); });
+    ASSERT_LE(clipboard.pending.size(), 1u);
+    if (!clipboard.pending.empty()) clipboard.pending.front()(c.answer);
+    loop.runPending();
+    EXPECT_EQ(clipboard.reads, c.reads);
+    EXPECT_EQ(given, std::vector<std::optional<std::string>>{c.given});
+    // What the paste got, the watcher recorded from the same read; a
+    // clipboard that does not count is read apart from the polls.
+    if (c.changes) EXPECT_EQ(watcher.entries().front().text, c.given.value_or("A"));
+  }
 }
 
 TEST_F(ClipboardWatcherTest, AChangeDuringAReadIsReadAfterIt) {

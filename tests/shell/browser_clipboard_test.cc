@@ -93,6 +93,44 @@ TEST(BrowserClipboard, UnchangedRepliesRepeatThatPagesLastText) {
   EXPECT_EQ(*f.read, std::nullopt);
 }
 
+// The watcher polls for news each second: the text the page repeats as
+// "unchanged" is given to it once, not copied again at every poll, though a
+// plain read still gets it whole.
+TEST(BrowserClipboard, AReaderOfNewsGetsEachTextOnce) {
+  struct Step {
+    bool onlyNew;
+    const char* reply;  // after the id
+    std::optional<std::string> given;
+  };
+  const Step steps[] = {
+      {true, R"("text":"big"})", "big"},
+      {true, R"("unchanged":true})", std::nullopt},
+      {false, R"("unchanged":true})", "big"},
+      {false, R"("text":"new"})", "new"},
+      {true, R"("unchanged":true})", "new"},  // a plain read had it first
+      {true, R"("unchanged":true})", std::nullopt},
+      {true, R"("text":"new"})", "new"},  // sent again, as after a reconnect
+      {true, R"("text":null})", std::nullopt},
+  };
+  Fixture f;
+  int id = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(++id);
+    f.read.reset();
+    auto done = [&](std::optional<std::string> text) { f.read = std::move(text); };
+    if (step.onlyNew) {
+      f.clipboard.readNewText(done);
+    } else {
+      f.clipboard.readText(done);
+    }
+    const std::string reply =
+        R"({"type":"clipboard-text","id":)" + std::to_string(id) + "," + step.reply;
+    EXPECT_TRUE(f.clipboard.takeReply(7, reply));
+    ASSERT_TRUE(f.read.has_value());
+    EXPECT_EQ(*f.read, step.given);
+  }
+}
+
 // Reading megabytes takes a page seconds: while it reads, it is not asked
 // again, and what it answers serves every read asked for meanwhile.
 TEST(BrowserClipboard, ThePageHasOneReadAtATime) {
