@@ -74,7 +74,7 @@ struct GLibLoop::Impl {
   void cancel(TimerId id);
   void runDue();
   static gboolean onWake(gpointer data) {
-    static_cast<Impl*>(data)->runDue();
+    guardedCall([data] { static_cast<Impl*>(data)->runDue(); });
     return G_SOURCE_CONTINUE;
   }
   void rewake() {
@@ -89,8 +89,6 @@ gboolean dispatchWake(GSource* source, GSourceFunc callback, gpointer data) {
   return callback(data);
 }
 
-GSourceFuncs kWakeFuncs = {nullptr, nullptr, dispatchWake, nullptr, nullptr, nullptr};
-
 gint64 dueIn(std::chrono::milliseconds delay) {
   return g_get_monotonic_time() + static_cast<gint64>(toMilliseconds(delay)) * 1000;
 }
@@ -98,7 +96,9 @@ gint64 dueIn(std::chrono::milliseconds delay) {
 }  // namespace
 
 GLibLoop::Impl::Impl() {
-  wake = g_source_new(&kWakeFuncs, sizeof(GSource));
+  // GLib keeps the pointer and never writes through it.
+  static const GSourceFuncs funcs = {nullptr, nullptr, dispatchWake, nullptr, nullptr, nullptr};
+  wake = g_source_new(const_cast<GSourceFuncs*>(&funcs), sizeof(GSource));
   g_source_set_priority(wake, G_PRIORITY_DEFAULT);
   g_source_set_callback(wake, onWake, this, nullptr);
   g_source_attach(wake, context);
