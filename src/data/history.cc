@@ -21,6 +21,10 @@ json::JsonValue entryToJson(const HistoryEntry& entry) {
   return object;
 }
 
+std::string_view listedText(std::string_view text) {
+  return text.size() > kInlineTextLimit ? previewOf(text) : text;
+}
+
 std::optional<HistoryEntry> entryFromJson(const json::JsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   const json::JsonObject& object = value.asObject();
@@ -30,10 +34,28 @@ std::optional<HistoryEntry> entryFromJson(const json::JsonValue& value) {
   const std::string* toolId = stringField(object, "toolId");
   const json::JsonValue* result = object.find("result");
   if (!id || !timestamp || !command || !toolId || !result) return std::nullopt;
-  auto toolResult = toolResultFromJson(*result);
+  auto toolResult = toolResultFromJson(*result, listedText);
   if (!toolResult) return std::nullopt;
-  return HistoryEntry{*id,     *timestamp,           text::SharedText(*command),
-                      *toolId, std::move(*toolResult), payloadOf(object, "command")};
+  std::string payload = payloadOf(object, "command");
+  const bool cut = payload.empty() && command->size() > kInlineTextLimit;
+  return HistoryEntry{*id,
+                      *timestamp,
+                      text::SharedText(listedText(*command)),
+                      *toolId,
+                      std::move(*toolResult),
+                      std::move(payload),
+                      cut};
+}
+
+// The record of the entry with `id`, in a history that holds it.
+const json::JsonObject* recordOf(const json::JsonValue& history, std::string_view id) {
+  if (!history.isArray()) return nullptr;
+  for (const json::JsonValue& element : history.asArray()) {
+    if (!element.isObject()) continue;
+    const std::string* elementId = stringField(element.asObject(), "id");
+    if (elementId != nullptr && *elementId == id) return &element.asObject();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -70,8 +92,23 @@ void clearHistory(DataFile& file, DataDone done) {
 }
 
 void readWholeCommand(DataFile& file, const HistoryEntry& entry, CommandDone done) {
-  if (entry.commandPayload.empty()) return done(entry.command.str());
-  file.readPayload(entry.commandPayload, std::move(done));
+  std::string payload = entry.commandPayload;
+  if (payload.empty() && !entry.commandCut) return done(entry.command.str());
+  if (payload.empty()) {
+    // The record held the whole command when listed; a save since may have
+    // moved it out.
+    const KeyValue history = file.readKey(kHistoryKey);
+    const json::JsonObject* record = history ? recordOf(*history, entry.id) : nullptr;
+    if (record == nullptr)
+      return done(std::unexpected(std::string("the entry has left the history")));
+    payload = payloadOf(*record, "command");
+    if (payload.empty()) {
+      const std::string* command = stringField(*record, "command");
+      if (command == nullptr) return done(std::unexpected(std::string("the entry has no command")));
+      return done(*command);
+    }
+  }
+  file.readPayload(std::move(payload), std::move(done));
 }
 
 }  // namespace quorvix::data

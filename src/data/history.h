@@ -27,6 +27,9 @@ struct HistoryEntry {
   std::string toolId;
   tools::ToolResult result;    // output and copy value likewise
   std::string commandPayload;  // the payload holding the whole command, if any
+  // The command is cut to its first bytes, though its record holds it whole:
+  // listed before a save moved its texts out.
+  bool commandCut = false;
 };
 
 // What a run hands over; the id and the time are given on recording.
@@ -42,14 +45,18 @@ struct HistoryRun {
 void addHistoryEntry(DataFile& file, const tools::ToolEnv& env, HistoryRun run, DataDone done = {});
 
 // The newest `limit` entries; records that are not history entries are
-// skipped, and a value that is not a list reads as empty.
+// skipped, and a value that is not a list reads as empty. Each text longer
+// than kInlineTextLimit comes as its first bytes, as a moved-out text does,
+// even while its record still holds it whole (between a run and the save
+// that moves it out): the lists never copy megabytes.
 std::vector<HistoryEntry> listHistory(const DataFile& file,
                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 void clearHistory(DataFile& file, DataDone done = {});
 
-// The entry's whole command. `done` runs at once when the entry holds it,
-// else on the data file's writer thread once its payload has been read.
+// The entry's whole command. `done` runs at once when the entry or its
+// record holds it, else on the data file's writer thread once its payload
+// has been read; an error when neither is there any more.
 using CommandDone = std::function<void(std::expected<std::string, std::string>)>;
 void readWholeCommand(DataFile& file, const HistoryEntry& entry, CommandDone done);
 

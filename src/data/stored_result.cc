@@ -18,7 +18,10 @@ json::JsonValue toolResultToJson(const tools::ToolResult& result) {
   return object;
 }
 
-std::optional<tools::ToolResult> toolResultFromJson(const json::JsonValue& value) {
+std::optional<tools::ToolResult> toolResultFromJson(const json::JsonValue& value, TextCut cut) {
+  const auto kept = [cut](const std::string& text) {
+    return text::SharedText(cut != nullptr ? cut(text) : std::string_view(text));
+  };
   if (!value.isObject()) return std::nullopt;
   const json::JsonObject& object = value.asObject();
   const auto success = boolField(object, "success");
@@ -27,10 +30,10 @@ std::optional<tools::ToolResult> toolResultFromJson(const json::JsonValue& value
 
   tools::ToolResult result;
   result.success = *success;
-  result.output = text::SharedText(*output);
+  result.output = kept(*output);
   if (const std::string* error = stringField(object, "error")) result.error = *error;
   if (const std::string* copy = stringField(object, "copyValue")) {
-    result.copyValue = text::SharedText(*copy);
+    result.copyValue = kept(*copy);
   }
   if (const json::JsonValue* meta = object.find("meta"); meta != nullptr && meta->isObject()) {
     for (const json::JsonMember& member : meta->asObject()) {

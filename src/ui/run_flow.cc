@@ -138,9 +138,10 @@ void RunFlow::rerunRecent(std::size_t row) {
   const auto& recent = context_.state.recentHistory;
   if (row >= recent.size()) return;
   const data::HistoryEntry& entry = recent[row];
-  if (entry.commandPayload.empty()) return rerun(entry.command.str());
-  // A large command lives beside the data file: read it off this thread and
-  // run it once it is here.
+  if (entry.commandPayload.empty() && !entry.commandCut) return rerun(entry.command.str());
+  // A large command lives beside the data file, or whole in its record
+  // only: read it off this thread, or take it from the record, and run it
+  // once it is here.
   data::readWholeCommand(context_.services.dataFile, entry, context_.onLoop([this](auto command) {
     if (command) return rerun(std::move(*command));
     showResult(tools::ToolResult::fail("Could not read the stored command: " + command.error()));

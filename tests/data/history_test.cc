@@ -155,9 +155,8 @@ class HistoryPayloadTest : public HistoryTest {
 
   std::string wholeCommand(DataFile& file, const HistoryEntry& entry) {
     using Read = std::expected<std::string, std::string>;
-    const Read read = waitFor<Read>([&](CommandDone done) {
-      readWholeCommand(file, entry, std::move(done));
-    });
+    const Read read =
+        waitFor<Read>([&](CommandDone done) { readWholeCommand(file, entry, std::move(done)); });
     EXPECT_TRUE(read) << read.error();
     return read.value_or("");
   }
@@ -202,7 +201,12 @@ TEST_F(HistoryPayloadTest, AFileFromBeforePayloadsIsReadWholeAndMovedOnTheFirstS
                                     command, large("out")));
   auto file = openLoaded(disk_, kPath, clock_);
   ASSERT_EQ(listHistory(*file).size(), 1u);
-  const auto before = listHistory(*file)[0].command.str();  // before any save
+  // Before any save the record holds the texts whole; the list has their
+  // first bytes all the same, and the whole command comes from the record.
+  const auto listed = listHistory(*file)[0];
+  EXPECT_TRUE(listed.command.view() == previewOf(command));
+  EXPECT_TRUE(listed.result.output.view() == previewOf(large("out")));
+  const auto before = wholeCommand(*file, listed);
   EXPECT_EQ(before.size(), command.size());
   EXPECT_TRUE(before == command);
 
@@ -211,8 +215,15 @@ TEST_F(HistoryPayloadTest, AFileFromBeforePayloadsIsReadWholeAndMovedOnTheFirstS
       [&](DataDone done) { file->writeKey("theme", "light", std::move(done)); }));
   EXPECT_LT(disk_->file(kPath).value_or("").size(), 8u * 1024);
   EXPECT_EQ(payloadFiles().size(), 2u);
+  EXPECT_TRUE(wholeCommand(*file, listed) == command) << "listed before the save, read after it";
   file = openLoaded(disk_, kPath, clock_);
   EXPECT_TRUE(wholeCommand(*file, listHistory(*file)[0]) == command);
+
+  // Listed, then gone from the history: an error, not the preview.
+  ASSERT_TRUE(waitFor<DataResult>([&](DataDone done) { clearHistory(*file, std::move(done)); }));
+  using Read = std::expected<std::string, std::string>;
+  EXPECT_FALSE(
+      waitFor<Read>([&](CommandDone done) { readWholeCommand(*file, listed, std::move(done)); }));
 }
 
 TEST_F(HistoryPayloadTest, PayloadsNoEntryNamesAreRemoved) {
@@ -243,9 +254,8 @@ TEST_F(HistoryPayloadTest, AMissingPayloadIsAnErrorNotAPreview) {
   const auto entry = listHistory(*file).at(0);
   for (const std::string& name : payloadFiles()) disk_->removeFile(kPayloads + "/" + name);
   using Read = std::expected<std::string, std::string>;
-  const Read read = waitFor<Read>([&](CommandDone done) {
-    readWholeCommand(*file, entry, std::move(done));
-  });
+  const Read read =
+      waitFor<Read>([&](CommandDone done) { readWholeCommand(*file, entry, std::move(done)); });
   EXPECT_FALSE(read);
 }
 
