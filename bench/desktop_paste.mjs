@@ -7,7 +7,9 @@
 // from the clipboard by xclip, and formatted by `qx json` from a file.
 //
 //   node desktop_paste.mjs BUILD_DIR     (under an X display; see the .sh)
-//   PASTE_MB=20,100 the sizes, RUNS=3 runs of each (the median is shown)
+//   PASTE_MB=20,100 the sizes, RUNS=3 runs of each (the median is shown),
+//   COPY_TO_PASTE_MS=4000,300 how long after the copy the paste comes: at
+//   300 ms the clipboard watcher is most often still reading the text
 
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -19,6 +21,7 @@ const quorvix = join(build, "src", "shell", "quorvix");
 const qx = join(build, "src", "cli", "qx");
 const sizes = (process.env.PASTE_MB ?? "20,100").split(",").map(Number);
 const runs = Number(process.env.RUNS ?? 3);
+const copyToPaste = (process.env.COPY_TO_PASTE_MS ?? "4000,300").split(",").map(Number);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const firstLine = '"name": "item 0"';
@@ -44,7 +47,7 @@ function wallMs(command) {
   return { ms, out: done.stdout.toString().trim() };
 }
 
-async function onePaste(file, bytes) {
+async function onePaste(file, bytes, afterCopyMs) {
   const work = mkdtempSync(join(tmpdir(), "quorvix-paste-bench-"));
   const home = join(work, "home");
   const dataFile = join(home, ".local", "share", "ai.quorvix.mac", "quorvix.json");
@@ -54,6 +57,7 @@ async function onePaste(file, bytes) {
   const env = { ...process.env, HOME: home, NO_AT_BRIDGE: "1", QUORVIX_TEST_VISIBLE_TEXT_FILE: seenFile };
   for (const name of ["XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "WAYLAND_DISPLAY"]) delete env[name];
   const app = spawn(quorvix, [], { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => app.once("exit", resolve));
   const seen = async () => {
     rmSync(seenFile, { force: true });
     app.kill("SIGUSR2");
@@ -66,12 +70,15 @@ async function onePaste(file, bytes) {
     throw new Error("the app did not say what it shows");
   };
   try {
-    // The probe answers SIGUSR2 only once the window is up.
-    while (spawnSync("xdotool", ["search", "--name", "^Quorvix$"]).stdout.toString().trim() === "") await sleep(50);
+    // The probe answers SIGUSR2 only once this app's window is shown: the
+    // window exists, unmapped, before the probe, and the signal would end
+    // the app.
+    const ourWindow = ["search", "--onlyvisible", "--pid", String(app.pid), "--name", "^Quorvix$"];
+    while (spawnSync("xdotool", ourWindow).stdout.toString().trim() === "") await sleep(50);
     await sleep(300);
     while (!(await seen()).text.includes("tools")) await sleep(100);
     spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
-    await sleep(4000); // copied a moment before the paste, as people do
+    await sleep(afterCopyMs); // copied a moment before the paste, as people do
     const pasteStart = Date.now();
     execFileSync("xdotool", ["key", "--clearmodifiers", "ctrl+v"]);
     let shown;
@@ -87,8 +94,9 @@ async function onePaste(file, bytes) {
     return { paste, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
   } finally {
     app.kill("SIGTERM");
-    await sleep(500);
+    await Promise.race([exited, sleep(500)]);
     app.kill("SIGKILL");
+    await exited;  // its window must be gone before the next run looks for one
     rmSync(work, { recursive: true, force: true });
   }
 }
@@ -104,8 +112,12 @@ try {
     // The outputs are checked before anything is timed.
     const formatted = wallMs(`'${qx}' json - < '${file}' | head -c 64`);
     if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
-    const results = [];
-    for (let run = 0; run < runs; run++) results.push(await onePaste(file, bytes));
+    const timed = [];
+    for (const afterCopyMs of copyToPaste) {
+      const results = [];
+      for (let run = 0; run < runs; run++) results.push(await onePaste(file, bytes, afterCopyMs));
+      timed.push({ afterCopyMs, results, paste: median(results.map((r) => r.paste)) });
+    }
     spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
     await sleep(500);
     const read = median([0, 1, 2].map(() => wallMs("xclip -o -selection clipboard | wc -c")).map((r) => {
@@ -113,11 +125,14 @@ try {
       return r.ms;
     }));
     const engine = median([0, 1, 2].map(() => wallMs(`'${qx}' json - < '${file}' > /dev/null`).ms));
-    const paste = median(results.map((r) => r.paste));
     const mb = (bytes / 1e6).toFixed(1);
-    console.log(`  ${mb} MB   paste to first result lines ${fmt(paste)} ms   Escape to a cleared window ${fmt(median(results.map((r) => r.escape)))} ms (probe polls every 20 ms)`);
+    for (const { afterCopyMs, results, paste } of timed) {
+      console.log(`  ${mb} MB   pasted ${afterCopyMs} ms after the copy: first result lines ${fmt(paste)} ms   Escape to a cleared window ${fmt(median(results.map((r) => r.escape)))} ms (probe polls every 20 ms)`);
+    }
+    const paste = timed[0].paste;
     console.log(`  ${mb} MB   floors: clipboard read by xclip ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
-    console.log(`  ${mb} MB   memory after: app ${fmt(median(results.map((r) => r.app)))} MB, web process ${fmt(median(results.map((r) => r.web)))} MB`);
+    const first = timed[0].results;
+    console.log(`  ${mb} MB   memory after: app ${fmt(median(first.map((r) => r.app)))} MB, web process ${fmt(median(first.map((r) => r.web)))} MB`);
   }
 } finally {
   rmSync(dir, { recursive: true, force: true });
