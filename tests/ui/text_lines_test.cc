@@ -36,6 +36,8 @@ TEST(TextLinesTest, WindowsAreTheHighlightedWindowsWithoutColour) {
       "{\n  \"a\": \"<b>&amp;</b>\",\n  \"n\": 12.5,\n  \"t\": true\n}",
       "SELECT * FROM t WHERE a < 3 & b > 4;\n\nnull: null\nkey: \"v\"",
       "\"crosses\nlines\": 1\n\"x\": \"y\nz\"",
+      // Line feeds on both sides of the 16-byte steps the scan takes.
+      "aaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbb\n\ncccccccccccccccc\ndddddddd\n",
   };
   struct Window {
     std::size_t first;
