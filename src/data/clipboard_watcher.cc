@@ -29,7 +29,8 @@ std::string storedText(const std::string& copied) {
 struct ClipboardWatcher::State {
   tools::ToolEnv env;
   std::vector<ClipboardEntry> entries;
-  std::string lastSeen;
+  // Shared with the pastes that take it.
+  text::SharedText lastSeen;
   // The clipboard's change count when the last read began.
   std::optional<std::uint64_t> readAtChange;
   // The change count of the read that left `lastSeen` the clipboard's text.
@@ -37,15 +38,15 @@ struct ClipboardWatcher::State {
   // The change count at which the read under way began, if one is.
   std::optional<std::uint64_t> readingAtChange;
   // Those waiting for the read begun at a change count.
-  std::vector<std::pair<std::uint64_t, platform::Clipboard::ReadDone>> waiting;
+  std::vector<std::pair<std::uint64_t, TextDone>> waiting;
   std::uint64_t nextListenerId = 0;
   std::vector<std::pair<std::uint64_t, Listener>> listeners;
 
   void record(std::optional<std::string> copied) {
     if (!copied || copied->empty() || *copied == lastSeen) return;
     lastSeen = std::move(*copied);
-    const tools::Tool* detected = engine::detectTool(lastSeen);
-    ClipboardEntry entry{newRecordId(env.random), storedText(lastSeen),
+    const tools::Tool* detected = engine::detectTool(lastSeen.view());
+    ClipboardEntry entry{newRecordId(env.random), storedText(lastSeen.str()),
                          detected ? std::optional(std::string(detected->id)) : std::nullopt,
                          env.clock.nowMs()};
     entries.insert(entries.begin(), std::move(entry));
@@ -62,7 +63,7 @@ struct ClipboardWatcher::State {
     if (holdsText && change == readAtChange) heldAtChange = change;
     if (change == readingAtChange) readingAtChange.reset();
     // `lastSeen` is the text read whether or not it was new.
-    std::vector<platform::Clipboard::ReadDone> served;
+    std::vector<TextDone> served;
     std::erase_if(waiting, [&](auto& entry) {
       if (entry.first != *change) return false;
       served.push_back(std::move(entry.second));
@@ -121,10 +122,13 @@ void ClipboardWatcher::poll() {
   }
 }
 
-void ClipboardWatcher::readCurrent(platform::Clipboard::ReadDone done) {
+void ClipboardWatcher::readCurrent(TextDone done) {
   const auto change = clipboard_.changeCount();
   if (!change) {
-    clipboard_.readText(std::move(done));
+    clipboard_.readText([done = std::move(done)](std::optional<std::string> text) {
+      if (!text) return done(std::nullopt);
+      done(text::SharedText(std::move(*text)));
+    });
     return;
   }
   if (auto held = currentText()) {
@@ -140,7 +144,7 @@ void ClipboardWatcher::readCurrent(platform::Clipboard::ReadDone done) {
   done(std::nullopt);
 }
 
-std::optional<std::string> ClipboardWatcher::currentText() const {
+std::optional<text::SharedText> ClipboardWatcher::currentText() const {
   const auto change = clipboard_.changeCount();
   if (!change || change != state_->heldAtChange) return std::nullopt;
   return state_->lastSeen;

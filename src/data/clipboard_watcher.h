@@ -15,6 +15,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/loop.h"
+#include "text/shared_text.h"
 #include "tools/tool.h"
 
 namespace quorvix::data {
@@ -58,15 +59,17 @@ class ClipboardWatcher {
   // clipboard has told of no change since: a paste can then take it without
   // reading megabytes again. Nothing from a clipboard that does not count
   // its changes, or while a read is under way.
-  std::optional<std::string> currentText() const;
+  std::optional<text::SharedText> currentText() const;
 
   // Gives `done` the clipboard's text on the loop's thread: the text held
   // when it is current, else that of the read under way since the last
   // change, else that of a poll begun now. A paste soon after a copy then
   // shares the watcher's read of megabytes instead of reading them again.
   // A clipboard that does not count its changes is simply read; `done` may
-  // then run on any thread.
-  void readCurrent(platform::Clipboard::ReadDone done);
+  // then run on any thread. The text is shared, not copied: it may be
+  // megabytes.
+  using TextDone = std::function<void(std::optional<text::SharedText>)>;
+  void readCurrent(TextDone done);
 
  private:
   struct State;

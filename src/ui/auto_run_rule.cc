@@ -55,10 +55,10 @@ void AutoRunRule::arm() {
       }));
 }
 
-void AutoRunRule::checkPaste(std::string pasted) {
+void AutoRunRule::checkPaste(text::SharedText pasted) {
   context_.services.loop.startTimer(kPasteCheckDelay,
                                     context_.guarded([this, pasted = std::move(pasted)]() mutable {
-                                      if (autoDetected(context_.services.engine, pasted)) {
+                                      if (autoDetected(context_.services.engine, pasted.view())) {
                                         run_(std::move(pasted));
                                       }
                                     }));

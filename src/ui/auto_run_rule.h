@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/loop.h"
+#include "text/shared_text.h"
 #include "ui/launcher_context.h"
 
 namespace quorvix::ui {
 
 class AutoRunRule {
  public:
-  using Run = std::function<void(std::string line)>;
+  using Run = std::function<void(text::SharedText line)>;
 
   // `run` starts a run of a line, as Enter does.
   AutoRunRule(LauncherContext& context, Run run);
@@ -32,7 +33,7 @@ class AutoRunRule {
   // Nothing armed so far may run.
   void cancel();
   // Each paste checks its own text; none is cancelled by a later edit.
-  void checkPaste(std::string pasted);
+  void checkPaste(text::SharedText pasted);
 
  private:
   void arm();

@@ -98,14 +98,14 @@ void InputBox::paste(std::string pasted, std::string newText, std::optional<int>
 
 void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
   const std::uint64_t changes = context_.textChanges;
-  auto done = context_.onLoop([this, spot, changes](std::optional<std::string> text) {
+  auto done = context_.onLoop([this, spot, changes](std::optional<text::SharedText> text) {
     if (text && !text->empty()) pasteRead(std::move(*text), spot, changes);
   });
   // The watcher has most often read this very text already, or is reading it.
   context_.services.clipboardWatcher.readCurrent(std::move(done));
 }
 
-void InputBox::pasteRead(std::string pasted, std::optional<PasteSpot> spot,
+void InputBox::pasteRead(text::SharedText pasted, std::optional<PasteSpot> spot,
                          std::uint64_t textChanges) {
   std::string& line = context_.state.inputText;
   std::optional<std::size_t> start;
@@ -117,13 +117,13 @@ void InputBox::pasteRead(std::string pasted, std::optional<PasteSpot> spot,
   std::string newText;
   if (start && end && *end < line.size()) {
     newText.reserve(line.size() + pasted.size());
-    newText.append(line, 0, *start).append(asBoxText(pasted)).append(line, *end);
+    newText.append(line, 0, *start).append(asBoxText(pasted.view())).append(line, *end);
   } else {
     // At the end, as a paste into a line the box cannot hold is: moved,
     // since the line may be megabytes.
     if (start) line.resize(*start);
     newText = std::move(line);
-    newText += pasted;
+    newText += pasted.view();
   }
   // The page learns the line from the launcher, as after any text it sets.
   context_.inputHeight = clampHeight(estimatedHeight(newText));

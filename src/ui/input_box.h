@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "text/shared_text.h"
 #include "ui/auto_run_rule.h"
 #include "ui/explanation_typing.h"
 #include "ui/launcher_context.h"
@@ -49,7 +50,7 @@ class InputBox {
  private:
   // What follows every edit of the user's.
   void edited();
-  void pasteRead(std::string pasted, std::optional<PasteSpot> spot, std::uint64_t textChanges);
+  void pasteRead(text::SharedText pasted, std::optional<PasteSpot> spot, std::uint64_t textChanges);
   LauncherContext& context_;
   ExplanationTyping& explanation_;
   AutoRunRule& autoRun_;

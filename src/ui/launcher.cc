@@ -10,7 +10,7 @@ namespace quorvix::ui {
 Launcher::Launcher(LauncherServices services)
     : context_(services),
       explanation_(context_),
-      autoRun_(context_, [this](std::string line) { run_.runCommand(std::move(line)); }),
+      autoRun_(context_, [this](text::SharedText line) { run_.runCommand(std::move(line)); }),
       input_(context_, explanation_, autoRun_),
       lists_(context_, input_),
       run_(context_, explanation_, input_, lists_),

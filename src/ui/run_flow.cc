@@ -18,15 +18,15 @@ RunFlow::RunFlow(LauncherContext& context, ExplanationTyping& explanation, Input
                  SidebarLists& lists)
     : context_(context), explanation_(explanation), input_(input), lists_(lists) {}
 
-void RunFlow::runCommand(std::string text) {
+void RunFlow::runCommand(text::SharedText text) {
   explanation_.clear();
-  auto meaning = engine::interpretLine(text);
+  auto meaning = engine::interpretLine(text.view());
   if (auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
     runAliasCommand(std::move(alias->definition));
   } else if (std::holds_alternative<engine::ListAliases>(meaning)) {
     runAliasList();
   } else if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
-    runSlashTool(std::move(text), std::move(*slash));
+    runSlashTool(text.str(), std::move(*slash));
   } else if (const auto* chain = std::get_if<engine::ChainLine>(&meaning)) {
     runChain(*chain);
   } else {
@@ -66,13 +66,13 @@ void RunFlow::runChain(const engine::ChainLine& line) {
             });
 }
 
-void RunFlow::runPlainLine(std::string text) {
-  auto run = context_.services.engine.runLine(text);
+void RunFlow::runPlainLine(text::SharedText text) {
+  auto run = context_.services.engine.runLine(text.view());
   // The line may be megabytes: it moves into the history's record.
   finishRun(
       std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) mutable {
         // Only a line that names its tool offers targets and is recorded.
-        const auto* tool = context_.services.engine.toolOf(text);
+        const auto* tool = context_.services.engine.toolOf(text.view());
         showAndRecord(result,
                       tool ? Aftermath{{}, std::string(tool->id), std::move(text)} : Aftermath{});
       });
@@ -219,8 +219,8 @@ void RunFlow::finishRun(tools::ToolResult result,
 void RunFlow::readClipboard(std::function<void(std::string)> then) {
   // The watcher holds a large text it read already, or is reading it.
   context_.services.clipboardWatcher.readCurrent(
-      context_.onLoop([then = std::move(then)](std::optional<std::string> text) {
-        then(text.value_or(std::string()));
+      context_.onLoop([then = std::move(then)](std::optional<text::SharedText> text) {
+        then(text ? text->str() : std::string());
       }));
 }
 

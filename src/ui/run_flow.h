@@ -16,6 +16,7 @@
 #include "engine/alias_commands.h"
 #include "engine/chain.h"
 #include "engine/line_interpreter.h"
+#include "text/shared_text.h"
 #include "tools/tool.h"
 #include "ui/explanation_typing.h"
 #include "ui/input_box.h"
@@ -30,7 +31,8 @@ class RunFlow {
           SidebarLists& lists);
 
   // Runs the line as its meaning asks (engine::interpretLine).
-  void runCommand(std::string text);
+  // The text is shared: a pasted line may be megabytes.
+  void runCommand(text::SharedText text);
   // Runs the tool on the clipboard's text, or on its default input.
   void quickRun(std::string_view toolId);
   // Runs the tool on the shown result's copy text, one more chain step.
@@ -47,14 +49,14 @@ class RunFlow {
     // The tool that answered: offers its pipe targets after a success.
     std::string toolId;
     // Recorded in history with the tool after a success.
-    std::optional<std::string> command;
+    std::optional<text::SharedText> command;
   };
 
   // Sets the line as the launcher's own text and runs it.
   void rerun(std::string command);
   void runSlashTool(std::string text, engine::SlashTool slash);
   void runChain(const engine::ChainLine& line);
-  void runPlainLine(std::string text);
+  void runPlainLine(text::SharedText text);
   void runAliasCommand(std::optional<engine::AliasDefinition> definition);
   void runAliasList();
   // The one step that ends a run: show the result, then set the chain and

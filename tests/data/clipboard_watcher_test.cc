@@ -273,7 +273,11 @@ TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
     clipboard.answerLater = true;
     if (c.readUnderWay) watcher.poll();
     std::vector<std::optional<std::string>> given;
-    watcher.readCurrent([&](std::optional<std::string> text) { given.push_back(std::move(text)); });
+    std::shared_ptr<const std::string> givenText;
+    watcher.readCurrent([&](std::optional<text::SharedText> text) {
+      given.push_back(text ? std::optional(text->str()) : std::nullopt);
+      if (text) givenText = text->shared();
+    });
     ASSERT_LE(clipboard.pending.size(), 1u);
     if (!clipboard.pending.empty()) clipboard.pending.front()(c.answer);
     loop.runPending();
@@ -282,6 +286,8 @@ TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
     // What the paste got, the watcher recorded from the same read; a
     // clipboard that does not count is read apart from the polls.
     if (c.changes) EXPECT_EQ(watcher.entries().front().text, c.given.value_or("A"));
+    // Handed over, not copied: it may be megabytes.
+    if (c.changes && c.given) EXPECT_EQ(givenText, watcher.currentText()->shared());
   }
 }
 
