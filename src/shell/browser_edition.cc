@@ -48,6 +48,7 @@ int runBrowserEdition(std::uint16_t port) {
   platform::SystemRandom random;
   ui::LauncherHost host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random},
                         std::make_shared<data::RealDisk>(), *dataPath);
+  host.launcher().runInBackground(ui::kBackgroundRunBytes);
   host.start();
 
   auto server = PageServer::start(host.launcher(), clipboard, random,

@@ -74,6 +74,7 @@ struct Session {
       : window(application, logger, started),
         host(ui::HostPlatform{loop, clipboard, window, deepLinks, clock, random}, disk, dataPath,
              std::make_unique<ui::AutostartEntry>(disk, autostartPath, runningProgramPath())) {
+    host.launcher().runInBackground(ui::kBackgroundRunBytes);
     host.start();
     window.attach(host.launcher());
     window.onFocusGained([this] { clipboard.focusGained(); });

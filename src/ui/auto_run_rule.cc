@@ -51,6 +51,7 @@ void AutoRunRule::arm() {
         timer_.reset();
         const auto& now = context_.state;
         if (now.shownResult || context_.textChanges != armedAt) return;
+        if (context_.runUnderWayAt == armedAt) return;  // this very line is running
         if (autoDetected(context_.services.engine, now.inputText)) run_(now.inputText);
       }));
 }

@@ -32,6 +32,10 @@
 
 namespace quorvix::ui {
 
+// A line this long takes a run long enough (a few tens of milliseconds for
+// JSON) that the window would miss frames waiting for it.
+inline constexpr std::size_t kBackgroundRunBytes = std::size_t{1} << 20;
+
 class Launcher {
  public:
   explicit Launcher(LauncherServices services);
@@ -57,6 +61,12 @@ class Launcher {
 
   // Called after every change of the state, on the loop's thread.
   void setOnChange(std::function<void()> onChange);
+  // A plain line of `fromBytes` or more runs on a worker thread from now on
+  // (RunFlow::runInBackground); the front ends ask for it, from
+  // kBackgroundRunBytes.
+  void runInBackground(std::size_t fromBytes) { run_.runInBackground(fromBytes); }
+  // Whether the line's run is still under way on a worker thread.
+  bool runUnderWay() const { return context_.runUnderWayAt.has_value(); }
 
   // --- what the user does in the page ---
   // The box's new text after a keystroke, cut or drop; `contentHeight` is

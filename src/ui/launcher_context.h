@@ -73,6 +73,9 @@ struct LauncherContext {
   // Grows each time the launcher itself (not the user) sets the input text.
   std::uint64_t inputVersion = 0;
   std::uint64_t textChanges = 0;  // every change of inputText, the user's too
+  // The textChanges of the line whose run is under way on a worker thread:
+  // the auto-run leaves that line alone.
+  std::optional<std::uint64_t> runUnderWayAt;
   std::uint64_t focusRequests = 0;
   std::uint64_t copyCount = 0;
   std::function<void()> onChange;

@@ -1,5 +1,9 @@
 #include "ui/run_flow.h"
 
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -14,11 +18,41 @@
 
 namespace quorvix::ui {
 
+// What a worker thread reaches of the flow: nothing once the flow is gone.
+struct RunFlow::WorkerLink {
+  std::mutex mutex;
+  platform::Loop* loop = nullptr;
+  RunFlow* flow = nullptr;
+};
+
 RunFlow::RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
                  SidebarLists& lists)
-    : context_(context), explanation_(explanation), input_(input), lists_(lists) {}
+    : context_(context),
+      explanation_(explanation),
+      input_(input),
+      lists_(lists),
+      link_(std::make_shared<WorkerLink>()) {
+  link_->loop = &context_.services.loop;
+  link_->flow = this;
+}
+
+RunFlow::~RunFlow() {
+  const std::lock_guard lock(link_->mutex);
+  link_->loop = nullptr;
+  link_->flow = nullptr;
+}
+
+void RunFlow::runInBackground(std::size_t fromBytes) {
+  backgroundFromBytes_ = fromBytes;
+}
+
+void RunFlow::beginRun() {
+  ++runs_;
+  context_.runUnderWayAt.reset();
+}
 
 void RunFlow::runCommand(text::SharedText text) {
+  beginRun();
   explanation_.clear();
   auto meaning = engine::interpretLine(text.view());
   if (auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
@@ -67,15 +101,59 @@ void RunFlow::runChain(const engine::ChainLine& line) {
 }
 
 void RunFlow::runPlainLine(text::SharedText text) {
+  if (backgroundFromBytes_ != 0 && text.size() >= backgroundFromBytes_ && runLater(text)) return;
   auto run = context_.services.engine.runLine(text.view());
-  // The line may be megabytes: it moves into the history's record.
-  finishRun(
-      std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) mutable {
-        // Only a line that names its tool offers targets and is recorded.
-        const auto* tool = context_.services.engine.toolOf(text.view());
-        showAndRecord(result,
-                      tool ? Aftermath{{}, std::string(tool->id), std::move(text)} : Aftermath{});
+  finishRun(std::move(run), [this, text = std::move(text)](const tools::ToolResult& result) {
+    showPlainRun(result, text);
+  });
+}
+
+void RunFlow::showPlainRun(const tools::ToolResult& result, text::SharedText text) {
+  // Only a line that names its tool offers targets and is recorded; the
+  // line, shared, goes into the history's record.
+  const auto* tool = context_.services.engine.toolOf(text.view());
+  showAndRecord(result, tool ? Aftermath{{}, std::string(tool->id), std::move(text)} : Aftermath{});
+}
+
+bool RunFlow::runLater(const text::SharedText& text) {
+  try {
+    // The worker has its own engine: a copy shares the alias map as it is
+    // now, which a later change replaces rather than alters.
+    std::thread([link = link_, engine = context_.services.engine, text, run = runs_,
+                 changes = context_.textChanges] {
+      tools::ToolResult result;
+      try {
+        result = engine.runLine(text.view());
+      } catch (const std::bad_alloc&) {
+        result = tools::ToolResult::fail("Not enough memory to run this text");
+      }
+      const std::lock_guard lock(link->mutex);
+      if (link->loop == nullptr) return;
+      link->loop->post([link, run, changes, text, result = std::move(result)]() mutable {
+        // The loop's thread, where the flow also ends: no race with it.
+        if (link->flow != nullptr) {
+          link->flow->ranLater(run, changes, std::move(text), std::move(result));
+        }
       });
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: run here and now
+  }
+  context_.runUnderWayAt = context_.textChanges;
+  return true;
+}
+
+void RunFlow::ranLater(std::uint64_t run, std::uint64_t textChanges, text::SharedText text,
+                       tools::ToolResult result) {
+  // Another run began, or the line changed (an edit, Escape clearing it):
+  // the result answers nothing that is shown any more.
+  if (run != runs_) return;
+  context_.runUnderWayAt.reset();
+  if (textChanges != context_.textChanges) return;
+  finishRun(std::move(result), [this, text = std::move(text)](const tools::ToolResult& shown) {
+    showPlainRun(shown, text);
+  });
+  context_.changed();
 }
 
 void RunFlow::runAliasCommand(std::optional<engine::AliasDefinition> definition) {
@@ -103,6 +181,7 @@ void RunFlow::runAliasList() {
 void RunFlow::quickRun(std::string_view toolId) {
   const auto* tool = engine::getTool(toolId);
   if (tool == nullptr) return;
+  beginRun();
   readClipboard([this, id = std::string(tool->id)](std::string text) {
     if (text.empty()) text = engine::defaultInput(id);
     std::string command = id + " " + text;
@@ -120,6 +199,7 @@ void RunFlow::quickRun(std::string_view toolId) {
 void RunFlow::pipeTo(std::string_view toolId) {
   const auto& shown = context_.state.shownResult;
   if (!shown || !shown->success) return;
+  beginRun();
   const auto* tool = engine::getTool(toolId);
   if (tool == nullptr) return;
   text::SharedText value = shown->copyText();
@@ -170,6 +250,7 @@ void RunFlow::runDeepLinks(std::vector<std::string> urls) {
 void RunFlow::undo() {
   auto& state = context_.state;
   if (state.undoStack.empty()) return;
+  beginRun();  // a run still under way would cover the result brought back
   state.shownResult = std::move(state.undoStack.back());
   state.undoStack.pop_back();
   context_.changed();

@@ -7,7 +7,9 @@
 // the loop, so runs may overlap and the one that finishes last is shown.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,17 @@ class RunFlow {
  public:
   RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
           SidebarLists& lists);
+  // A run still on its worker thread is dropped unseen.
+  ~RunFlow();
+  RunFlow(const RunFlow&) = delete;
+  RunFlow& operator=(const RunFlow&) = delete;
+
+  // From now on a plain line of `fromBytes` or more runs on a worker
+  // thread, so that the loop answers keys meanwhile. Its result is shown
+  // when it comes, unless the line changed or another run began since.
+  // Without this every run ends before the handler that began it returns
+  // (the headless driver's scripts rely on that).
+  void runInBackground(std::size_t fromBytes);
 
   // Runs the line as its meaning asks (engine::interpretLine).
   // The text is shared: a pasted line may be megabytes.
@@ -52,6 +65,8 @@ class RunFlow {
     std::optional<text::SharedText> command;
   };
 
+  // A run begins: one still under way on a worker thread will not be shown.
+  void beginRun();
   // Sets the line as the launcher's own text and runs it.
   void rerun(std::string command);
   void runSlashTool(std::string text, engine::SlashTool slash);
@@ -66,11 +81,21 @@ class RunFlow {
   void showResult(tools::ToolResult result);
   void finishRun(tools::ToolResult result, std::function<void(const tools::ToolResult&)> then);
   void readClipboard(std::function<void(std::string)> then);
+  // False when no worker thread could be started.
+  bool runLater(const text::SharedText& text);
+  void ranLater(std::uint64_t run, std::uint64_t textChanges, text::SharedText text,
+                tools::ToolResult result);
+  void showPlainRun(const tools::ToolResult& result, text::SharedText text);
+
+  struct WorkerLink;
 
   LauncherContext& context_;
   ExplanationTyping& explanation_;
   InputBox& input_;
   SidebarLists& lists_;
+  std::size_t backgroundFromBytes_ = 0;
+  std::uint64_t runs_ = 0;  // grows as each run begins
+  std::shared_ptr<WorkerLink> link_;
 };
 
 }  // namespace quorvix::ui

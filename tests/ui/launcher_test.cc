@@ -217,7 +217,8 @@ TEST_F(LauncherTest, AResultClearedByEscapeDoesNotComeBack) {
   const Case kCases[] = {
       {"pasted", [&] { paste(kJwt); }},
       {"typed, then auto-run", [&] { edit("1700000000"); }},
-      {"typed, then Enter before the auto-run", [&] {
+      {"typed, then Enter before the auto-run",
+       [&] {
          edit("1700000000");
          advance(100);
          key("Enter");
@@ -236,6 +237,71 @@ TEST_F(LauncherTest, AResultClearedByEscapeDoesNotComeBack) {
       ASSERT_FALSE(state().shownResult) << "back after " << ms + 50 << " ms";
     }
     EXPECT_EQ(state().recentHistory.size(), 1u);
+  }
+}
+
+// A long line runs on a worker thread, the loop free for keys meanwhile.
+class BackgroundRunTest : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    launcher().runInBackground(kBackgroundRunBytes);
+  }
+
+  // One line of JSON of about 2 MB, a few tens of milliseconds to format.
+  static std::string largeJson() {
+    std::string text = "[";
+    for (int i = 0; text.size() < 2 * kBackgroundRunBytes; ++i) {
+      if (i > 0) text += ',';
+      text += R"({"id":)" + std::to_string(i) + R"(,"name":"item","tags":["a","b"]})";
+    }
+    return text + "]";
+  }
+
+  // Lets the worker's result reach the loop, however it ends.
+  void awaitWorker() {
+    for (int i = 0; i < 100 && launcher().runUnderWay(); ++i) {
+      driver_->loop().waitForPost(std::chrono::milliseconds(100));
+      advance(0);
+    }
+    ASSERT_FALSE(launcher().runUnderWay());
+  }
+};
+
+TEST_F(BackgroundRunTest, ALongPasteIsShownOnceWhenItsRunEnds) {
+  const std::string json = largeJson();
+  paste(json);
+  advance(50);
+  awaitWorker();
+  ASSERT_TRUE(state().shownResult);
+  EXPECT_TRUE(state().shownResult->success);
+  EXPECT_TRUE(state().shownResult->output.view().starts_with("[\n  {\n    \"id\": 0,"));
+  // The line's own auto-run leaves alone the line whose run was under way.
+  advance(1000);
+  EXPECT_EQ(state().recentHistory.size(), 1u);
+  EXPECT_TRUE(state().undoStack.empty());
+}
+
+TEST_F(BackgroundRunTest, AResultForALineChangedMeanwhileIsNotShown) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case kCases[] = {
+      {"typed into", [&] { send(R"({"type":"append","text":"x","seq":2})"); }},
+      {"cleared by Escape", [&] { key("Escape"); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    disk_ = std::make_shared<data::FakeDisk>();
+    start();
+    launcher().runInBackground(kBackgroundRunBytes);
+    paste(largeJson());
+    advance(50);
+    c.change();
+    awaitWorker();
+    advance(1000);
+    EXPECT_FALSE(state().shownResult);
   }
 }
 
