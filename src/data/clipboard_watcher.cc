@@ -42,11 +42,10 @@ struct ClipboardWatcher::State {
   std::uint64_t nextListenerId = 0;
   std::vector<std::pair<std::uint64_t, Listener>> listeners;
 
-  void record(std::optional<std::string> copied) {
-    if (!copied || copied->empty() || *copied == lastSeen) return;
-    lastSeen = std::move(*copied);
-    const tools::Tool* detected = engine::detectTool(lastSeen.view());
-    ClipboardEntry entry{newRecordId(env.random), storedText(lastSeen.str()),
+  // A new text joins the list, newest first.
+  void record(const text::SharedText& copied) {
+    const tools::Tool* detected = engine::detectTool(copied.view());
+    ClipboardEntry entry{newRecordId(env.random), storedText(copied.str()),
                          detected ? std::optional(std::string(detected->id)) : std::nullopt,
                          env.clock.nowMs()};
     entries.insert(entries.begin(), std::move(entry));
@@ -56,9 +55,18 @@ struct ClipboardWatcher::State {
     for (const auto& [id, listener] : listeners) listener(entries);
   }
 
-  void readDone(std::optional<std::uint64_t> change, std::optional<std::string> copied) {
+  // Answers a paste waiting for this read first; a new text is recorded in a
+  // task of its own after it, since finding its tool may take a while on
+  // megabytes and the paste need not wait for that.
+  void readDone(std::optional<std::uint64_t> change, std::optional<std::string> copied,
+                platform::Loop& loop, std::weak_ptr<State> self) {
     const bool holdsText = copied && !copied->empty();
-    record(std::move(copied));
+    if (holdsText && *copied != lastSeen.view()) {
+      lastSeen = std::move(*copied);
+      loop.post([self = std::move(self), copied = lastSeen] {
+        if (const auto state = self.lock()) state->record(copied);
+      });
+    }
     if (!change) return;
     if (holdsText && change == readAtChange) heldAtChange = change;
     if (change == readingAtChange) readingAtChange.reset();
@@ -109,8 +117,8 @@ void ClipboardWatcher::poll() {
   // the loop's thread, so two reads of the same text cannot both record it.
   auto done = [weak = std::weak_ptr<State>(state_), &loop = loop_,
                change](std::optional<std::string> copied) {
-    loop.post([weak, change, copied = std::move(copied)]() mutable {
-      if (const auto state = weak.lock()) state->readDone(change, std::move(copied));
+    loop.post([weak, &loop, change, copied = std::move(copied)]() mutable {
+      if (const auto state = weak.lock()) state->readDone(change, std::move(copied), loop, weak);
     });
   };
   // Without a count, each poll reads: only news is wanted then, and no text

@@ -274,9 +274,11 @@ TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
     if (c.readUnderWay) watcher.poll();
     std::vector<std::optional<std::string>> given;
     std::shared_ptr<const std::string> givenText;
+    std::size_t entriesWhenGiven = 0;
     watcher.readCurrent([&](std::optional<text::SharedText> text) {
       given.push_back(text ? std::optional(text->str()) : std::nullopt);
       if (text) givenText = text->shared();
+      entriesWhenGiven = watcher.entries().size();
     });
     ASSERT_LE(clipboard.pending.size(), 1u);
     if (!clipboard.pending.empty()) clipboard.pending.front()(c.answer);
@@ -286,6 +288,9 @@ TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
     // What the paste got, the watcher recorded from the same read; a
     // clipboard that does not count is read apart from the polls.
     if (c.changes) EXPECT_EQ(watcher.entries().front().text, c.given.value_or("A"));
+    // The paste is answered before a new text is recorded: finding the
+    // tool of megabytes takes a while.
+    EXPECT_EQ(entriesWhenGiven, 1u);
     // Handed over, not copied: it may be megabytes.
     if (c.changes && c.given) EXPECT_EQ(givenText, watcher.currentText()->shared());
   }
