@@ -99,8 +99,9 @@ void readWholeCommand(DataFile& file, const HistoryEntry& entry, CommandDone don
     // moved it out.
     const KeyValue history = file.readKey(kHistoryKey);
     const json::JsonObject* record = history ? recordOf(*history, entry.id) : nullptr;
-    if (record == nullptr)
+    if (record == nullptr) {
       return done(std::unexpected(std::string("the entry has left the history")));
+    }
     payload = payloadOf(*record, "command");
     if (payload.empty()) {
       const std::string* command = stringField(*record, "command");

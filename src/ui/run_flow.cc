@@ -126,6 +126,9 @@ bool RunFlow::runLater(const text::SharedText& text) {
         result = engine.runLine(text.view());
       } catch (const std::bad_alloc&) {
         result = tools::ToolResult::fail("Not enough memory to run this text");
+      } catch (...) {
+        // Nothing may leave a detached thread: it would end the app.
+        result = tools::ToolResult::fail("The run failed");
       }
       const std::lock_guard lock(link->mutex);
       if (link->loop == nullptr) return;
