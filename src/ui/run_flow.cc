@@ -60,7 +60,7 @@ void RunFlow::runCommand(text::SharedText text) {
   } else if (std::holds_alternative<engine::ListAliases>(meaning)) {
     runAliasList();
   } else if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
-    runSlashTool(text.str(), std::move(*slash));
+    runSlashTool(std::move(text), std::move(*slash));
   } else if (const auto* chain = std::get_if<engine::ChainLine>(&meaning)) {
     runChain(*chain);
   } else {
@@ -69,7 +69,7 @@ void RunFlow::runCommand(text::SharedText text) {
   context_.changed();
 }
 
-void RunFlow::runSlashTool(std::string text, engine::SlashTool slash) {
+void RunFlow::runSlashTool(text::SharedText text, engine::SlashTool slash) {
   auto execute = [this, text = std::move(text), toolId = slash.toolId](std::string input) {
     finishRun(context_.services.engine.runTool(toolId, input),
               [this, text, toolId](const tools::ToolResult& result) {

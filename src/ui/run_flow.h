@@ -69,7 +69,7 @@ class RunFlow {
   void beginRun();
   // Sets the line as the launcher's own text and runs it.
   void rerun(std::string command);
-  void runSlashTool(std::string text, engine::SlashTool slash);
+  void runSlashTool(text::SharedText text, engine::SlashTool slash);
   void runChain(const engine::ChainLine& line);
   void runPlainLine(text::SharedText text);
   void runAliasCommand(std::optional<engine::AliasDefinition> definition);
