@@ -15,19 +15,25 @@ namespace quorvix::ui {
 
 class TextLines {
  public:
-  // Texts up to 4 GiB.
   explicit TextLines(std::shared_ptr<const std::string> text);
 
   // Line feeds plus one; an empty text is one empty line.
-  std::size_t lineCount() const { return lineStarts_.size(); }
+  std::size_t lineCount() const { return lineCount_; }
 
   // The lines first .. first + count - 1 that exist, with the line feeds
   // between them, "&", "<" and ">" escaped; empty when no line is in range.
   std::string window(std::size_t first, std::size_t count) const;
 
  private:
+  // Where line `line` starts, found from the nearest mark before it.
+  std::size_t lineStart(std::size_t line) const;
+
   std::shared_ptr<const std::string> text_;
-  std::vector<std::uint32_t> lineStarts_;
+  std::size_t lineCount_ = 1;
+  // The start of every kLinesPerMark-th line. This body is shown the moment a
+  // result of megabytes arrives; the start of each of its millions of lines
+  // would cost a quarter of a second to note, and a window needs only one.
+  std::vector<std::size_t> marks_;
 };
 
 }  // namespace quorvix::ui

@@ -28,7 +28,18 @@ std::string withoutSpans(std::string html) {
 // every window must hold the same lines with the same text, or the panel
 // would jump or change when the colours arrive.
 TEST(TextLinesTest, WindowsAreTheHighlightedWindowsWithoutColour) {
+  // Lines of 0 to 40 bytes, enough of them that windows start and end on
+  // both sides of the lines the index notes and of those it only counts.
+  std::string manyLines;
+  for (int line = 0; line < 1000; ++line) {
+    manyLines +=
+        std::string(static_cast<std::size_t>(line * 7 % 41), static_cast<char>('a' + line % 26));
+    if (line % 97 == 0) manyLines += "<&>";
+    manyLines += '\n';
+  }
   const std::string kTexts[] = {
+      manyLines,
+      manyLines + "no feed at the end",
       "",
       "one line",
       "ends with a feed\n",
@@ -43,7 +54,9 @@ TEST(TextLinesTest, WindowsAreTheHighlightedWindowsWithoutColour) {
     std::size_t first;
     std::size_t count;
   };
-  const Window kWindows[] = {{0, 1}, {0, 200}, {1, 2}, {2, 1}, {3, 5}, {9, 3}, {0, 0}};
+  const Window kWindows[] = {{0, 1},   {0, 200},   {1, 2},   {2, 1},    {3, 5},     {9, 3},
+                             {0, 0},   {255, 1},   {256, 1}, {255, 2},  {257, 300}, {511, 3},
+                             {767, 1}, {768, 233}, {999, 1}, {1000, 5}, {1001, 1}};
   for (const auto& text : kTexts) {
     SCOPED_TRACE(text);
     const TextLines plain(std::make_shared<const std::string>(text));
