@@ -52,7 +52,7 @@ void AutoRunRule::arm() {
         const auto& now = context_.state;
         if (now.shownResult || context_.textChanges != armedAt) return;
         if (context_.runUnderWayAt == armedAt) return;  // this very line is running
-        if (autoDetected(context_.services.engine, now.inputText)) run_(now.inputText);
+        if (autoDetected(context_.services.engine, now.inputText)) run_(now.inputText.share());
       }));
 }
 

@@ -115,7 +115,7 @@ EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
   if (!pasted) return refuse("paste without text");
   takeSeq(event);
   auto newText = takeStringMember(event, "newText");
-  if (!newText) newText = launcher_.state().inputText + *pasted;
+  if (!newText) newText = std::string(launcher_.state().inputText.view()) + *pasted;
   launcher_.paste(std::move(*pasted), std::move(*newText), heightMember(event));
   return {};
 }

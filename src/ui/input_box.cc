@@ -13,8 +13,15 @@ namespace {
 // Pixel height of the box for text whose content the page did not measure:
 // 12 px padding above and below and 20 px per line.
 int estimatedHeight(std::string_view text) {
-  const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
-  return static_cast<int>(std::min<long>(24 + 20 * lines, kMaxInputHeight));
+  // Lines are counted only until the box is at its tallest: a pasted text
+  // may be megabytes, and this runs before the paste runs.
+  constexpr std::size_t kTallest = (kMaxInputHeight - 24 + 19) / 20;
+  std::size_t lines = 1;
+  for (std::size_t pos = 0; lines < kTallest; ++lines, ++pos) {
+    pos = text.find('\n', pos);
+    if (pos == std::string_view::npos) break;
+  }
+  return static_cast<int>(std::min<std::size_t>(24 + 20 * lines, kMaxInputHeight));
 }
 
 // The height once `typed` is added at the end: each line break it brings
@@ -74,7 +81,7 @@ void InputBox::userEdit(std::string text, std::optional<int> contentHeight) {
 
 // In place: the text may be megabytes long, and each key would copy it.
 void InputBox::userAppend(std::string_view typed, std::optional<int> contentHeight) {
-  context_.state.inputText += typed;
+  context_.state.inputText.append(typed);
   context_.inputHeight =
       clampHeight(contentHeight.value_or(grownHeight(context_.inputHeight, typed)));
   edited();
@@ -107,23 +114,29 @@ void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
 
 void InputBox::pasteRead(text::SharedText pasted, std::optional<PasteSpot> spot,
                          std::uint64_t textChanges) {
-  std::string& line = context_.state.inputText;
+  LineText& line = context_.state.inputText;
   std::optional<std::size_t> start;
   std::optional<std::size_t> end;
   if (spot && textChanges == context_.textChanges && spot->start <= spot->end) {
     start = byteOffsetOfUnit(line, spot->start);
     end = byteOffsetOfUnit(line, spot->end);
   }
-  std::string newText;
+  LineText newText;
   if (start && end && *end < line.size()) {
-    newText.reserve(line.size() + pasted.size());
-    newText.append(line, 0, *start).append(asBoxText(pasted.view())).append(line, *end);
+    const std::string_view old = line;
+    std::string spliced;
+    spliced.reserve(old.size() + pasted.size());
+    spliced.append(old.substr(0, *start)).append(asBoxText(pasted.view())).append(old.substr(*end));
+    newText = std::move(spliced);
+  } else if (line.empty() || start == 0) {
+    // The pasted text itself becomes the line, not a copy: it may be
+    // megabytes, which take longer to copy than to format.
+    newText = pasted;
   } else {
-    // At the end, as a paste into a line the box cannot hold is: moved,
-    // since the line may be megabytes.
-    if (start) line.resize(*start);
+    // At the end, as a paste into a line the box cannot hold is.
+    if (start) line.keepFirst(*start);
     newText = std::move(line);
-    newText += pasted.view();
+    newText.append(pasted.view());
   }
   // The page learns the line from the launcher, as after any text it sets.
   context_.inputHeight = clampHeight(estimatedHeight(newText));

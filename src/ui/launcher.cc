@@ -106,7 +106,7 @@ void Launcher::confirm(bool alwaysRun) {
   if (!alwaysRun && shown && shown->success) {
     copy_.copy(std::string(shown->copyText()));
   } else {
-    run_.runCommand(context_.state.inputText);
+    run_.runCommand(context_.state.inputText.share());
   }
   context_.changed();
 }

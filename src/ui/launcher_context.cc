@@ -13,7 +13,7 @@ void LauncherContext::changed() const {
   if (onChange) onChange();
 }
 
-void LauncherContext::setInputByLauncher(std::string text) {
+void LauncherContext::setInputByLauncher(LineText text) {
   state.inputText = std::move(text);
   ++inputVersion;
   ++textChanges;

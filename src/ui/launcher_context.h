@@ -45,7 +45,7 @@ struct LauncherContext {
   void changed() const;
   // Sets the line as the launcher's own text, which the page then takes
   // over its box.
-  void setInputByLauncher(std::string text);
+  void setInputByLauncher(LineText text);
   // The tool of the input line while a result is shown, else none.
   const tools::Tool* headerTool() const;
 

@@ -15,6 +15,7 @@
 #include "engine/chain.h"
 #include "engine/command_engine.h"
 #include "tools/tool.h"
+#include "ui/line_text.h"
 
 namespace quorvix::ui {
 
@@ -59,7 +60,7 @@ inline constexpr std::array<QuickRunTool, 9> kQuickRunTools{{
 }};
 
 struct LauncherState {
-  std::string inputText;
+  LineText inputText;
   std::optional<tools::ToolResult> shownResult;
   std::vector<engine::Suggestion> suggestions;
   int selectedIndex = 0;

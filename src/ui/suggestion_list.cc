@@ -44,7 +44,7 @@ void SuggestionList::click(std::size_t row) {
   const auto& rows = context_.state.suggestions;
   if (row >= rows.size()) return;
   if (rows[row].toolId == kChainRowId) {
-    run_.runCommand(context_.state.inputText);
+    run_.runCommand(context_.state.inputText.share());
   } else {
     complete(rows[row]);
   }

@@ -606,6 +606,29 @@ TEST_F(LauncherTest, UserEditSetsHeightAndClearAllResetsIt) {
   EXPECT_EQ(launcher().inputHeight(), 70);
 }
 
+// A text the page did not measure takes 20 px a line within the box's
+// bounds; lines past the tallest box are not counted.
+TEST_F(LauncherTest, AnUnmeasuredTextTakesAHeightByItsLines) {
+  const struct {
+    std::string text;
+    int height;
+  } cases[] = {
+      {"a", 44},
+      {"a\nb", 64},
+      {"\n\n\n\n\n", 144},
+      {"1\n2\n3\n4\n5\n6", 144},
+      {"1\n2\n3\n4\n5\n6\n7", kMaxInputHeight},
+      {std::string(40, '\n'), kMaxInputHeight},
+  };
+  int seq = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    send(R"({"type":"edit","seq":)" + std::to_string(seq++) + R"(,"text":)" +
+         quoted(std::string_view(c.text)) + "}");
+    EXPECT_EQ(launcher().inputHeight(), c.height);
+  }
+}
+
 TEST_F(LauncherTest, WindowKeysReachTheWindow) {
   key("w", true);
   EXPECT_FALSE(driver_->window().visible);

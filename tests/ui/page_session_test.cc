@@ -256,6 +256,8 @@ TEST_F(PageSessionTest, APasteLeftToTheLauncherTakesTheClipboardWhereTheSelectio
       {"line breaks inside the line as the box keeps them", "abcd", "1\r\n2\r3",
        R"("start":2,"end":2)", "ab1\n2\n3cd"},
       {"a selection to the end", "abcd", "XY", R"("start":2,"end":4)", "abXY"},
+      {"the whole line selected", "abcd", "XY", R"("start":0,"end":4)", "XY"},
+      {"an empty line", "", "XY", R"("start":0,"end":0)", "XY"},
       {"no selection given", "abcd", "XY", "", "abcdXY"},
       {"a selection past the line", "ab", "XY", R"("start":5,"end":9)", "abXY"},
       {"a backward selection", "abcd", "XY", R"("start":3,"end":1)", "abcdXY"},
