@@ -92,6 +92,13 @@ ClipboardWatcher::~ClipboardWatcher() {
 void ClipboardWatcher::start() {
   if (timer_) return;
   timer_ = loop_.startRepeatingTimer(kPollInterval, [this] { poll(); });
+  // A new copy is read at its notice rather than at the next poll: a text
+  // of megabytes takes a second or two to arrive, and a paste soon after
+  // the copy waits for it. A read under way is left to finish; the next
+  // poll reads what came meanwhile.
+  clipboard_.onChange([this, weak = std::weak_ptr<State>(state_)] {
+    if (!weak.expired() && !state_->readingAtChange) poll();
+  });
   poll();
 }
 

@@ -44,7 +44,8 @@ class ClipboardWatcher {
   ClipboardWatcher(const ClipboardWatcher&) = delete;
   ClipboardWatcher& operator=(const ClipboardWatcher&) = delete;
 
-  // Polls now and then every 1000 ms; a second start does nothing.
+  // Polls now and then every 1000 ms, and at once when the clipboard tells
+  // of a change; a second start does nothing.
   void start();
   // The listener is called at each change, not at once. The answer removes
   // this registration.

@@ -26,6 +26,10 @@ class Clipboard {
   // that is not, whose content must be read to be known. Reading a large
   // text costs in proportion to its size, this nothing.
   virtual std::optional<std::uint64_t> changeCount() const { return std::nullopt; }
+  // Has `changed` called on the loop's thread, never inside this call,
+  // whenever changeCount() moves; a clipboard without a count never calls
+  // it. There is one such listener; a new one replaces the last.
+  virtual void onChange(std::function<void()> changed) { (void)changed; }
 };
 
 }  // namespace quorvix::platform

@@ -37,17 +37,26 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
 }  // namespace
 
 struct DesktopClipboard::Impl {
+  explicit Impl(platform::Loop& eventLoop) : loop(eventLoop) {}
+
+  platform::Loop& loop;
   // Starts above what a first read remembers, so that the first poll reads.
   std::uint64_t changes = 1;
   gulong ownerChange = 0;
+  std::function<void()> changed;
+
+  void countChange() {
+    ++changes;
+    if (changed) loop.post(changed);
+  }
 
   static void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer data) {
-    guardedCall([&] { ++static_cast<Impl*>(data)->changes; });
+    guardedCall([&] { static_cast<Impl*>(data)->countChange(); });
   }
 };
 
 DesktopClipboard::DesktopClipboard(platform::Loop& loop)
-    : loop_(loop), impl_(std::make_unique<Impl>()) {
+    : loop_(loop), impl_(std::make_unique<Impl>(loop)) {
   impl_->ownerChange = g_signal_connect(systemClipboard(), "owner-change",
                                         G_CALLBACK(Impl::onOwnerChange), impl_.get());
 }
@@ -60,8 +69,12 @@ std::optional<std::uint64_t> DesktopClipboard::changeCount() const {
   return impl_->changes;
 }
 
+void DesktopClipboard::onChange(std::function<void()> changed) {
+  impl_->changed = std::move(changed);
+}
+
 void DesktopClipboard::focusGained() {
-  ++impl_->changes;
+  impl_->countChange();
 }
 
 void DesktopClipboard::readText(ReadDone done) {

@@ -12,6 +12,7 @@
 // newest text as soon as it is shown (the window tells focusGained()).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@ class DesktopClipboard final : public ui::ClipboardService {
 
   void readText(ReadDone done) override;
   std::optional<std::uint64_t> changeCount() const override;
+  void onChange(std::function<void()> changed) override;
   // The app's window gained the keyboard focus: on Wayland the clipboard
   // may hold a text that could not be read before.
   void focusGained();

@@ -29,6 +29,15 @@ class FakeClipboard final : public platform::Clipboard {
 
   std::optional<std::uint64_t> changeCount() const override { return changes; }
 
+  std::function<void()> changed;
+  void onChange(std::function<void()> listener) override { changed = std::move(listener); }
+  // Another program copies, and the clipboard tells of it.
+  void copiedElsewhere(std::optional<std::string> copied) {
+    text = std::move(copied);
+    changes = changes.value_or(0) + 1;
+    if (changed) changed();
+  }
+
   // Of the reads, those that asked only for news.
   int newsReads = 0;
   void readNewText(ReadDone done) override {
@@ -312,6 +321,37 @@ TEST_F(ClipboardWatcherTest, AChangeDuringAReadIsReadAfterIt) {
   loop_.advance(milliseconds(3000));
   EXPECT_EQ(clipboard_.reads, 2);
   EXPECT_EQ(texts(), (std::vector<std::string>{"new", "old"}));
+}
+
+// Told of a copy, the watcher reads it at once instead of at the next poll,
+// unless a read is under way; the poll after it reads what came meanwhile.
+TEST_F(ClipboardWatcherTest, ReadsACopyWhenTheClipboardTellsOfIt) {
+  clipboard_.changes = 1;
+  clipboard_.text = "A";
+  clipboard_.answerLater = true;
+  watcher_.start();
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  clipboard_.copiedElsewhere("B");  // while the first read is under way
+  EXPECT_EQ(clipboard_.reads, 1);
+  clipboard_.pending.front()("A");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(1000));
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  clipboard_.pending.front()("B");
+  clipboard_.pending.clear();
+  loop_.advance(milliseconds(300));
+  EXPECT_EQ(clipboard_.reads, 2);
+
+  clipboard_.copiedElsewhere("C");
+  EXPECT_EQ(clipboard_.reads, 3);  // at once, 700 ms before the poll
+  ASSERT_EQ(clipboard_.pending.size(), 1u);
+  clipboard_.pending.front()("C");
+  clipboard_.pending.clear();
+  loop_.runPending();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(watcher_.currentText(), std::optional<text::SharedText>("C"));
+  loop_.advance(milliseconds(3000));  // the polls find nothing new to read
+  EXPECT_EQ(clipboard_.reads, 3);
 }
 
 TEST_F(ClipboardWatcherTest, ReadsCompletingOnAnotherThreadRecordOnTheLoop) {
