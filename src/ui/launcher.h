@@ -67,6 +67,8 @@ class Launcher {
   void runInBackground(std::size_t fromBytes) { run_.runInBackground(fromBytes); }
   // Whether the line's run is still under way on a worker thread.
   bool runUnderWay() const { return context_.runUnderWayAt.has_value(); }
+  // Whether that run is the line's as it stands, which the status bar says.
+  bool lineRunning() const { return context_.runUnderWayAt == context_.textChanges; }
 
   // --- what the user does in the page ---
   // The box's new text after a keystroke, cut or drop; `contentHeight` is

@@ -126,8 +126,11 @@ std::string_view mainColumn(const LauncherState& state) {
   return state.suggestions.empty() ? "empty" : "suggestions";
 }
 
-std::string_view statusBar(const LauncherState& state) {
+std::string_view statusBar(const Launcher& launcher) {
+  const LauncherState& state = launcher.state();
   if (state.copied) return "copied";
+  // A line of megabytes takes a moment on its worker; the bar says so.
+  if (launcher.lineRunning()) return "running";
   if (state.shownResult && state.shownResult->success) return "result";
   if (!state.suggestions.empty()) return "suggestions";
   return "ready";
@@ -300,7 +303,7 @@ std::string SnapshotWriter::write(const PageReport& report, std::string_view ext
       q.text("caption", quick.caption);
     });
     snap.text("mainColumn", mainColumn(state));
-    snap.text("statusBar", statusBar(state));
+    snap.text("statusBar", statusBar(launcher_));
     if (state.shownResult) {
       appendResultArea(snap.key("result"), report);
     } else {

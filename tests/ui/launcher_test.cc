@@ -266,13 +266,21 @@ class BackgroundRunTest : public LauncherTest {
     }
     ASSERT_FALSE(launcher().runUnderWay());
   }
+
+  // The status bar as the snapshot of an advance by `ms` tells it.
+  std::string statusBarAfter(int ms) {
+    const auto snapshot =
+        json::readJson(send(R"({"type":"advance","ms":)" + std::to_string(ms) + "}"));
+    return snapshot->asObject().find("statusBar")->asString();
+  }
 };
 
 TEST_F(BackgroundRunTest, ALongPasteIsShownOnceWhenItsRunEnds) {
   const std::string json = largeJson();
   paste(json);
-  advance(50);
+  EXPECT_EQ(statusBarAfter(50), "running");
   awaitWorker();
+  EXPECT_EQ(statusBarAfter(0), "result");
   ASSERT_TRUE(state().shownResult);
   EXPECT_TRUE(state().shownResult->success);
   EXPECT_TRUE(state().shownResult->output.view().starts_with("[\n  {\n    \"id\": 0,"));
@@ -299,6 +307,7 @@ TEST_F(BackgroundRunTest, AResultForALineChangedMeanwhileIsNotShown) {
     paste(largeJson());
     advance(50);
     c.change();
+    EXPECT_NE(statusBarAfter(0), "running");  // the run under way is not the line's
     awaitWorker();
     advance(1000);
     EXPECT_FALSE(state().shownResult);

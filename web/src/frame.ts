@@ -64,6 +64,13 @@ function drawStatusLeft(left: HTMLElement, which: StatusBarCase): void {
     case "copied":
       left.replaceChildren(el("span", { class: "status-copied" }, "✓ Copied"));
       return;
+    case "running":
+      left.replaceChildren(
+        el("span", { class: "ready-dot" }),
+        "Running… ",
+        ...hints(["esc", " clear"]),
+      );
+      return;
     case "result":
       left.replaceChildren(
         ...hints(["↵", " copy "], ["⌘↵", " re-run "], ["⌘E", " explain "], ["esc", " clear"]),

@@ -4,7 +4,7 @@
 export type OutputFormat = "formatted" | "raw" | "minified";
 export type ThemeName = "dark" | "light";
 export type MainColumn = "empty" | "suggestions" | "result";
-export type StatusBarCase = "copied" | "result" | "suggestions" | "ready";
+export type StatusBarCase = "copied" | "running" | "result" | "suggestions" | "ready";
 export type BodyKind = "table" | "html" | "text" | "error";
 
 export interface ShownResult {
