@@ -172,15 +172,25 @@ void PageServer::Impl::receive(PageId id, gint type, GBytes* message) {
   const auto found = pages.find(id);
   if (found == pages.end()) return;
   found->second->lastActive = ++activity;
-  if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
   const std::string_view text(bytes == nullptr ? "" : bytes, size);
 
-  // Clipboard replies answer our own requests; they are no launcher events.
-  if (clipboard.takeReply(id, text)) return;
-  // A refused event (bad JSON, an unknown type) has changed nothing.
-  if (!found->second->session->handleEvent(text)) return;
+  if (type == SOUP_WEBSOCKET_DATA_BINARY) {
+    // An event with a text of megabytes: its JSON without the text, a line
+    // feed, then the text's UTF-8 bytes, so that nobody escapes them.
+    const std::size_t feed = text.find('\n');
+    if (feed == std::string_view::npos) return;
+    if (!found->second->session->handleEventWithText(text.substr(0, feed),
+                                                     std::string(text.substr(feed + 1)))) {
+      return;
+    }
+  } else {
+    // Clipboard replies answer our own requests; they are no launcher events.
+    if (clipboard.takeReply(id, text)) return;
+    // A refused event (bad JSON, an unknown type) has changed nothing.
+    if (!found->second->session->handleEvent(text)) return;
+  }
 
   // The event may have closed pages; look this one up again.
   const auto still = pages.find(id);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "json/json_reader.h"
+#include "text/utf8.h"
 #include "ui/click_targets.h"
 #include "ui/key_press.h"
 
@@ -74,6 +75,23 @@ EventRouter::EventRouter(Launcher& launcher, PageReport& report)
     : launcher_(launcher), report_(report) {}
 
 EventRouter::Outcome EventRouter::route(std::string_view message) {
+  auto parsed = json::readJson(message);
+  if (!parsed) return refuse("not JSON");
+  if (!parsed->isObject()) return refuse("not an object");
+  return dispatch(parsed->asObject());
+}
+
+EventRouter::Outcome EventRouter::routeWithText(std::string_view event, std::string text) {
+  auto parsed = json::readJson(event);
+  if (!parsed) return refuse("not JSON");
+  if (!parsed->isObject()) return refuse("not an object");
+  if (parsed->asObject().find("text") != nullptr) return refuse("a text twice");
+  if (!text::isValidUtf8(text)) return refuse("a text that is not UTF-8");
+  parsed->asObject().set("text", json::JsonValue(std::move(text)));
+  return dispatch(parsed->asObject());
+}
+
+EventRouter::Outcome EventRouter::dispatch(json::JsonObject& event) {
   static constexpr std::array<EventRoute, 10> kRoutes{{
       {"hello", &EventRouter::hello},
       {"edit", &EventRouter::edit},
@@ -86,10 +104,6 @@ EventRouter::Outcome EventRouter::route(std::string_view message) {
       {"click", &EventRouter::click},
       {"view", &EventRouter::view},
   }};
-  auto parsed = json::readJson(message);
-  if (!parsed) return refuse("not JSON");
-  if (!parsed->isObject()) return refuse("not an object");
-  auto& event = parsed->asObject();
   const auto type = stringMember(event, "type");
   if (!type) return refuse("no type");
   const auto found = std::find_if(kRoutes.begin(), kRoutes.end(),

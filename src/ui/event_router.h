@@ -21,11 +21,16 @@ class EventRouter {
   // Applies one event object. A message that is not a known event (bad
   // JSON, a wrong type, an unknown target) changes nothing and answers why.
   std::expected<void, std::string> route(std::string_view message);
+  // The same for an event whose `text` came apart from it (a text of
+  // megabytes is not escaped into JSON): `event` is the rest of it, and
+  // `text` must be UTF-8.
+  std::expected<void, std::string> routeWithText(std::string_view event, std::string text);
 
  private:
   using Outcome = std::expected<void, std::string>;
   struct EventRoute;
 
+  Outcome dispatch(json::JsonObject& event);
   Outcome hello(json::JsonObject& event);
   Outcome edit(json::JsonObject& event);
   Outcome paste(json::JsonObject& event);

@@ -36,6 +36,9 @@ class PageSession {
   std::expected<void, std::string> handleEvent(std::string_view message) {
     return router_.route(message);
   }
+  std::expected<void, std::string> handleEventWithText(std::string_view event, std::string text) {
+    return router_.routeWithText(event, std::move(text));
+  }
 
   // The snapshot of the launcher's state now, as one line of JSON, with
   // `extra` members (JSON text without braces, e.g. "\"clipboard\":null")

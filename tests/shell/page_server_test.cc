@@ -180,7 +180,20 @@ TEST_F(PageServerTest, MalformedMessagesChangeNothing) {
       deep,
   };
   for (const auto& message : kMessages) client.send(message);
-  client.sendBinary(R"({"type":"edit","text":"jwt","seq":2})");  // only text frames count
+  // A binary message is an event, a line feed and the event's text.
+  const std::string kBinaryMessages[] = {
+      R"({"type":"edit","text":"jwt","seq":2})",  // no line feed
+      R"({"type":"edit","text":"jwt","seq":2})"
+      "\njwt",  // a text twice
+      "not json\njwt",
+      R"(["edit"])"
+      "\njwt",
+      R"({"type":"edit","seq":2})"
+      "\nj\xFFwt",  // a text that is not UTF-8
+      R"({"type":"bogus"})"
+      "\njwt",
+  };
+  for (const auto& message : kBinaryMessages) client.sendBinary(message);
 
   client.send(R"({"type":"hello"})");
   const auto after = client.snapshot();
@@ -226,19 +239,35 @@ TEST_F(PageServerTest, ALargePasteIsTaken) {
   PageClient client(server);
   client.send(R"({"type":"hello"})");
   ASSERT_TRUE(client.snapshot().has_value());
-  // A 20 MB JSON document, as JSON text inside the event.
+  // A 20 MB JSON document, as JSON text inside the event and as the text
+  // of a binary message, as the page sends it.
   std::string document = "[";
   while (document.size() < 20'000'000) document += R"({"id":12345,"name":"quorvix"},)";
   document.back() = ']';
-  std::string event = R"({"type":"paste","text":)";
-  json::appendJsonString(event, document);
-  event += "}";
-  client.send(event);
-  const auto shown =
-      client.snapshot([](const json::JsonValue& s) { return textOf(s, "mainColumn") == "result"; },
-                      milliseconds(120'000));
-  ASSERT_TRUE(shown.has_value());
-  EXPECT_TRUE(client.isOpen());
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "JSON");
+    client.send(R"({"type":"key","key":"Escape"})");
+    client.send(R"({"type":"key","key":"Escape"})");
+    client.send(R"({"type":"hello"})");
+    ASSERT_TRUE(
+        client
+            .snapshot([](const json::JsonValue& s) { return textOf(s, "mainColumn") != "result"; })
+            .has_value());
+    if (binary) {
+      client.sendBinary(R"({"type":"paste","seq":1})" + std::string("\n") + document);
+    } else {
+      std::string event = R"({"type":"paste","text":)";
+      json::appendJsonString(event, document);
+      client.send(event + "}");
+    }
+    const auto shown = client.snapshot(
+        [](const json::JsonValue& s) { return textOf(s, "mainColumn") == "result"; },
+        milliseconds(120'000));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->asObject().find("inputBytes")->asNumber(),
+              static_cast<double>(document.size()));
+    EXPECT_TRUE(client.isOpen());
+  }
 }
 
 TEST_F(PageServerTest, ClipboardRequestsGoToTheMostRecentlyActivePage) {

@@ -34,6 +34,26 @@ class DesktopTransport implements Transport {
   }
 }
 
+// From this many UTF-16 units on, an event's text travels apart from it.
+export const binaryTextUnits = 1 << 16;
+
+// The events whose text may travel apart from them.
+const textEvents: ReadonlySet<string> = new Set(["paste", "edit", "append"]);
+
+// An event as the socket carries it. A paste, edit or append with a long
+// `text` goes as a binary message: the rest of the event as JSON, a line
+// feed, then the text as UTF-8. Escaping megabytes into JSON and sending them
+// as a string held the page for seconds; a Blob is encoded once and sent
+// without holding it.
+export function socketMessage(event: PageEvent): string | Blob {
+  if (!textEvents.has(event.type) || !("text" in event) || typeof event.text !== "string" ||
+      event.text.length < binaryTextUnits) {
+    return JSON.stringify(event);
+  }
+  const { text, ...rest } = event;
+  return new Blob([JSON.stringify(rest), "\n", text]);
+}
+
 const firstRetryMs = 250;
 const longestRetryMs = 5000;
 
@@ -53,7 +73,8 @@ class SocketTransport implements Transport {
   send(event: PageEvent): void {
     // While disconnected an event has nowhere to go; the launcher's next
     // snapshot after reconnecting tells the page what stands.
-    if (this.socket?.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify(event));
+    if (this.socket?.readyState !== WebSocket.OPEN) return;
+    this.socket.send(socketMessage(event));
   }
 
   private connect(): void {
