@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/string_fill.h"
+#include "tools/base64_kernels.h"
 
 namespace quorvix::tools {
 
@@ -35,7 +36,8 @@ constexpr auto kDecode = makeDecodeTable();
 
 // The output is written in place: zeroing megabytes first would cost as
 // much as the encoding.
-std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad) {
+std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad,
+                       Base64Kernel kernel) {
   const std::size_t full = bytes.size() / 3;
   const std::size_t rest = bytes.size() % 3;
   std::size_t size = full * 4;
@@ -43,14 +45,9 @@ std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad) {
   std::string out;
   text::fillString(out, size, [&](char* buffer, std::size_t) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    char* dst = buffer;
-    for (std::size_t i = 0; i < full; ++i, in += 3, dst += 4) {
-      const std::uint32_t group = (in[0] << 16) | (in[1] << 8) | in[2];
-      dst[0] = alphabet[group >> 18];
-      dst[1] = alphabet[(group >> 12) & 0x3F];
-      dst[2] = alphabet[(group >> 6) & 0x3F];
-      dst[3] = alphabet[group & 0x3F];
-    }
+    encodeGroups(kernel, in, full, buffer, alphabet);
+    in += full * 3;
+    char* dst = buffer + full * 4;
     if (rest != 0) {
       const std::uint32_t group = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
       dst[0] = alphabet[group >> 18];
@@ -68,10 +65,12 @@ std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad) {
 }
 
 // Decodes `text` into `buffer`, which has room for three bytes a four
-// characters and three more; the length written, or nothing when the text is
-// not Base64.
-std::optional<std::size_t> decodeInto(std::string_view text, char* buffer) {
+// characters and three more (`room` in all); the length written, or nothing
+// when the text is not Base64.
+std::optional<std::size_t> decodeInto(std::string_view text, char* buffer, std::size_t room,
+                                      Base64Kernel kernel) {
   auto* dst = reinterpret_cast<std::uint8_t*>(buffer);
+  const auto* end = dst + room;
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
 
@@ -80,7 +79,15 @@ std::optional<std::size_t> decodeInto(std::string_view text, char* buffer) {
   int padding = 0;
   std::size_t i = 0;
   while (i < size) {
-    // Whole groups of four alphabet characters are the common case.
+    // Whole groups of four alphabet characters are the common case, and
+    // long runs of them go a block at a time.
+    if (sextets == 0 && padding == 0 && i + 32 <= size) {
+      const DecodedBlocks blocks =
+          decodeBlocks(kernel, text.substr(i), dst, static_cast<std::size_t>(end - dst));
+      i += blocks.read;
+      dst += blocks.written;
+      if (blocks.read != 0) continue;
+    }
     if (sextets == 0 && padding == 0 && i + 4 <= size) {
       const std::uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
                          d = kDecode[in[i + 3]];
@@ -128,18 +135,31 @@ std::optional<std::size_t> decodeInto(std::string_view text, char* buffer) {
 }  // namespace
 
 std::string encodeBase64(std::string_view bytes) {
-  return encodeWith(bytes, kStandardAlphabet, true);
+  return encodeBase64(bytes, bestBase64Kernel());
+}
+
+std::string encodeBase64(std::string_view bytes, Base64Kernel kernel) {
+  return encodeWith(bytes, kStandardAlphabet, true, kernel);
 }
 
 std::string encodeBase64Url(std::string_view bytes) {
-  return encodeWith(bytes, kUrlAlphabet, false);
+  return encodeBase64Url(bytes, bestBase64Kernel());
+}
+
+std::string encodeBase64Url(std::string_view bytes, Base64Kernel kernel) {
+  return encodeWith(bytes, kUrlAlphabet, false, kernel);
 }
 
 std::optional<std::string> decodeBase64(std::string_view text) {
+  return decodeBase64(text, bestBase64Kernel());
+}
+
+std::optional<std::string> decodeBase64(std::string_view text, Base64Kernel kernel) {
   std::string out;
   bool valid = false;
-  text::fillString(out, text.size() / 4 * 3 + 3, [&](char* buffer, std::size_t) {
-    const std::optional<std::size_t> length = decodeInto(text, buffer);
+  const std::size_t room = text.size() / 4 * 3 + 3;
+  text::fillString(out, room, [&](char* buffer, std::size_t) {
+    const std::optional<std::size_t> length = decodeInto(text, buffer, room, kernel);
     valid = length.has_value();
     return length.value_or(0);
   });

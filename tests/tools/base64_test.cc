@@ -123,6 +123,106 @@ TEST(Base64, RoundTripsInEveryForm) {
   }
 }
 
+// Every wider kernel against the plain one, on the lengths and positions
+// where a block loop goes wrong: around its block sizes, at its tails, and
+// with a stray character in each place of a block.
+constexpr Base64Kernel kWideKernels[] = {Base64Kernel::Avx2};
+
+std::vector<Base64Kernel> runnableWideKernels() {
+  std::vector<Base64Kernel> kernels;
+  for (const Base64Kernel kernel : kWideKernels) {
+    if (runsBase64Kernel(kernel)) kernels.push_back(kernel);
+  }
+  return kernels;
+}
+
+TEST(Base64Kernels, PlainRunsEverywhereAndTheBestRuns) {
+  EXPECT_TRUE(runsBase64Kernel(Base64Kernel::Plain));
+  EXPECT_TRUE(runsBase64Kernel(bestBase64Kernel()));
+}
+
+// Byte patterns that reach every sextet class: all zeros (A), all ones (/
+// and _), and the bytes whose sextets are 25/26, 51/52 and 61/62/63.
+TEST(Base64Kernels, EncodeLikePlain) {
+  std::mt19937 random(11);
+  const std::string patterns[] = {
+      std::string(400, '\0'),
+      std::string(400, '\xFF'),
+      std::string(400, '\xFB'),
+      [] {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) bytes += static_cast<char>(i * 37);
+        return bytes;
+      }(),
+      randomBytes(random, 400),
+  };
+  for (const Base64Kernel kernel : runnableWideKernels()) {
+    for (const std::string& pattern : patterns) {
+      // Past a few 24-byte steps, with every remainder of 3 and of the step.
+      for (std::size_t length = 0; length <= 130; ++length) {
+        for (const std::size_t offset : {0, 1, 7}) {
+          SCOPED_TRACE(::testing::Message() << "length " << length << " offset " << offset);
+          const std::string_view bytes = std::string_view(pattern).substr(offset, length);
+          EXPECT_EQ(encodeBase64(bytes, kernel), encodeBase64(bytes, Base64Kernel::Plain));
+          EXPECT_EQ(encodeBase64Url(bytes, kernel), encodeBase64Url(bytes, Base64Kernel::Plain));
+        }
+      }
+    }
+  }
+}
+
+TEST(Base64Kernels, DecodeLikePlain) {
+  std::mt19937 random(13);
+  for (const Base64Kernel kernel : runnableWideKernels()) {
+    for (std::size_t length = 0; length <= 130; ++length) {
+      SCOPED_TRACE(length);
+      const std::string bytes = randomBytes(random, length);
+      const std::string standard = encodeBase64(bytes, Base64Kernel::Plain);
+      std::string mixed = standard;
+      // Both alphabets in one text decode alike.
+      for (std::size_t i = 0; i < mixed.size(); i += 3) {
+        if (mixed[i] == '+') mixed[i] = '-';
+        if (mixed[i] == '/') mixed[i] = '_';
+      }
+      std::string unpadded = encodeBase64Url(bytes, Base64Kernel::Plain);
+      for (const std::string& text : {standard, mixed, unpadded}) {
+        EXPECT_EQ(decodeBase64(text, kernel), bytes);
+        EXPECT_EQ(decodeBase64(text, kernel), decodeBase64(text, Base64Kernel::Plain));
+      }
+    }
+  }
+}
+
+// A text of three blocks and a tail, with one character replaced at every
+// position: the kernel must give up on the block that holds it and leave
+// the character to the plain path, which either skips it (white space),
+// takes it as padding or rejects the text.
+TEST(Base64Kernels, DecodeAStrayCharacterAnywhereLikePlain) {
+  // The neighbours of every range the alphabets cover, white space, "=",
+  // and bytes that are negative as signed characters.
+  const std::string kStrays[] = {
+      "@", "[",  "`",  "{",  "/", ":",    ",",    ".",    "*",    "^",
+      " ", "\n", "\t", "\v", "=", "\x7F", "\x80", "\xC3", "\xFF", std::string(1, '\0')};
+  std::mt19937 random(17);
+  const std::string text = encodeBase64(randomBytes(random, 84), Base64Kernel::Plain);
+  ASSERT_EQ(text.size(), 112u);
+  for (const Base64Kernel kernel : runnableWideKernels()) {
+    for (const std::string& stray : kStrays) {
+      for (std::size_t position = 0; position < text.size(); ++position) {
+        SCOPED_TRACE(::testing::Message()
+                     << "stray " << static_cast<int>(static_cast<unsigned char>(stray[0])) << " at "
+                     << position);
+        std::string replaced = text;
+        replaced[position] = stray[0];
+        EXPECT_EQ(decodeBase64(replaced, kernel), decodeBase64(replaced, Base64Kernel::Plain));
+        std::string inserted = text;
+        inserted.insert(position, stray);
+        EXPECT_EQ(decodeBase64(inserted, kernel), decodeBase64(inserted, Base64Kernel::Plain));
+      }
+    }
+  }
+}
+
 // atob is the forgiving decode itself; "-" and "_" are mapped first.
 TEST(Base64AgainstNode, DecodeMatchesAtob) {
   static constexpr std::string_view kAlphabet =
