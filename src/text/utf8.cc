@@ -17,10 +17,15 @@ std::uint64_t highBitsOfWord(const char* p) {
 }
 
 // The first position from `pos` that holds a byte above 0x7F, or
-// text.size(). Eight bytes at a time; the lowest set high bit of a word
-// (little-endian) names the byte.
+// text.size(). Long ASCII runs go 32 bytes a step, then eight bytes at a
+// time; the lowest set high bit of a word (little-endian) names the byte.
 std::size_t skipAscii(std::string_view text, std::size_t pos) {
   const char* data = text.data();
+  while (pos + 32 <= text.size() &&
+         (highBitsOfWord(data + pos) | highBitsOfWord(data + pos + 8) |
+          highBitsOfWord(data + pos + 16) | highBitsOfWord(data + pos + 24)) == 0) {
+    pos += 32;
+  }
   while (pos + 8 <= text.size()) {
     const std::uint64_t high = highBitsOfWord(data + pos);
     if (high != 0) {

@@ -18,18 +18,6 @@ namespace {
 
 // --- base64 -----------------------------------------------------------------
 
-// The characters the base64 tool looks for: both alphabets and "=".
-constexpr std::array<std::uint8_t, 256> makeBase64ClassTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (auto& v : table) v = 1;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = 0;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = 0;
-  for (int c = '0'; c <= '9'; ++c) table[c] = 0;
-  for (const char c : std::string_view("+/=_-")) table[static_cast<unsigned char>(c)] = 0;
-  return table;
-}
-constexpr auto kOutsideBase64Class = makeBase64ClassTable();
-
 // Sixteen bytes at a time through the compiler's vector extensions (SSE2 or
 // NEON): the detector sees whole pastes and must stay far below a
 // millisecond per megabyte.
@@ -37,32 +25,53 @@ using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
 // All lanes 0 when every byte is in `[A-Za-z0-9+/=_-]`. Each comparison
 // gives 0 or all ones per lane.
-inline Bytes16 outsideBase64Class(const char* p) {
-  Bytes16 c;
-  std::memcpy(&c, p, sizeof c);
+inline Bytes16 outsideBase64Class(Bytes16 c) {
   const auto inClass = (static_cast<Bytes16>((c | 0x20) - 'a') < 26) |
                        (static_cast<Bytes16>(c - '0') < 10) | (c == '+') | (c == '/') | (c == '=') |
                        (c == '_') | (c == '-');
   return Bytes16(~inClass);  // signed lanes to unsigned, bits unchanged
 }
 
-// `^[A-Za-z0-9+/=_-]{minLength,}$`, stopping within a block of the first
-// byte outside the class.
-bool isBase64Class(std::string_view text, std::size_t minLength) {
-  if (text.size() < minLength) return false;
-  constexpr std::size_t kBlock = 64;
+// All lanes 0 when every byte is below 0x80.
+inline Bytes16 outsideAscii(Bytes16 c) {
+  return c & 0x80;
+}
+
+// All lanes 0 when every byte is readable (see isReadableByteView).
+inline Bytes16 outsideReadable(Bytes16 c) {
+  const auto readable =
+      (static_cast<Bytes16>(c - 0x09) < 5) | (static_cast<Bytes16>(c - 0x20) < 0x5F) | (c == 0xA0);
+  return Bytes16(~readable);
+}
+
+// Whether `outside` leaves every byte of `text` 0, 64 bytes a step and
+// stopping within a step of the first byte it marks. The bytes past the last
+// whole step go through the same test in a zeroed vector, one at a time.
+template <Bytes16 (*outside)(Bytes16)>
+bool noByteOutside(std::string_view text) {
+  const auto at = [&](std::size_t i) {
+    Bytes16 c;
+    std::memcpy(&c, text.data() + i, sizeof c);
+    return outside(c);
+  };
+  constexpr std::size_t kStep = 64;
   std::size_t i = 0;
-  for (; i + kBlock <= text.size(); i += kBlock) {
-    const Bytes16 outside =
-        outsideBase64Class(text.data() + i) | outsideBase64Class(text.data() + i + 16) |
-        outsideBase64Class(text.data() + i + 32) | outsideBase64Class(text.data() + i + 48);
+  for (; i + kStep <= text.size(); i += kStep) {
+    const Bytes16 marked = at(i) | at(i + 16) | at(i + 32) | at(i + 48);
     std::uint64_t halves[2];
-    std::memcpy(halves, &outside, sizeof halves);
+    std::memcpy(halves, &marked, sizeof halves);
     if ((halves[0] | halves[1]) != 0) return false;
   }
-  std::uint8_t outside = 0;
-  for (; i < text.size(); ++i) outside |= kOutsideBase64Class[static_cast<unsigned char>(text[i])];
-  return outside == 0;
+  for (; i < text.size(); ++i) {
+    const Bytes16 c = {static_cast<std::uint8_t>(text[i])};
+    if (outside(c)[0] != 0) return false;
+  }
+  return true;
+}
+
+// `^[A-Za-z0-9+/=_-]{minLength,}$`.
+bool isBase64Class(std::string_view text, std::size_t minLength) {
+  return text.size() >= minLength && noByteOutside<outsideBase64Class>(text);
 }
 
 // Texts of the Base64 class can only decode when their length leaves 0 or 1
@@ -72,9 +81,7 @@ bool hasBase64Length(std::string_view text) {
 }
 
 bool isAscii(std::string_view text) {
-  std::uint8_t high = 0;
-  for (const char c : text) high |= static_cast<std::uint8_t>(c);
-  return (high & 0x80) == 0;
+  return noByteOutside<outsideAscii>(text);
 }
 
 // The byte view: one byte per character U+0000..U+00FF. Anything above, a
@@ -98,10 +105,10 @@ std::optional<std::string> toByteView(std::string_view text) {
 }
 
 std::string fromByteView(std::string bytes) {
+  // ASCII bytes are already their own UTF-8 text.
+  if (isAscii(bytes)) return bytes;
   std::size_t high = 0;
   for (const char c : bytes) high += static_cast<std::uint8_t>(c) >> 7;
-  // ASCII bytes are already their own UTF-8 text.
-  if (high == 0) return bytes;
   std::string out;
   text::fillString(out, bytes.size() + high, [&](char* buffer, std::size_t) {
     char* dst = buffer;
@@ -129,11 +136,7 @@ std::optional<std::string> encodeByteView(std::string_view text) {
 
 // Printable ASCII, ASCII white space (TAB to CR) and the no-break space.
 bool isReadableByteView(std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (!((b >= 0x09 && b <= 0x0D) || (b >= 0x20 && b <= 0x7E) || b == 0xA0)) return false;
-  }
-  return true;
+  return noByteOutside<outsideReadable>(bytes);
 }
 
 // --- url ----------------------------------------------------------------------

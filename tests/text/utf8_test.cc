@@ -169,11 +169,13 @@ TEST(RepairUtf8, ReplacesIllFormedSequences) {
   }
 }
 
-TEST(RepairUtf8, FindsTheFaultAtEveryOffsetWithinAWord) {
-  for (std::size_t offset = 0; offset < 20; ++offset) {
+// Within a word, across the words of a step, and in the tail after the
+// last whole step.
+TEST(RepairUtf8, FindsTheFaultAtEveryOffset) {
+  for (std::size_t offset = 0; offset < 80; ++offset) {
     SCOPED_TRACE(offset);
     const std::string head(offset, 'a');
-    const std::string tail(19 - offset, 'b');
+    const std::string tail(79 - offset, 'b');
     EXPECT_EQ(repairUtf8(head + "\x80" + tail), head + kReplacement + tail);
     EXPECT_FALSE(isValidUtf8(head + "\x80" + tail));
   }

@@ -91,6 +91,73 @@ TEST_F(EncodersTest, Base64FailsAboveU00FF) {
   }
 }
 
+// The tool scans whole texts many bytes a step; one telling byte must count
+// wherever it stands, within a step, across steps or in the tail after them.
+TEST_F(EncodersTest, Base64SeesOneTellingByteAnywhere) {
+  constexpr std::size_t kLength = 150;
+  const auto latin1ToUtf8 = [](std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) {
+        text += c;
+      } else {
+        text += static_cast<char>(0xC0 | (b >> 6));
+        text += static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return text;
+  };
+  // Decoded bytes: readable ones are shown, the others make the tool encode
+  // the Base64 text instead.
+  struct DecodedByte {
+    char byte;
+    bool readable;
+  };
+  const DecodedByte kDecodedBytes[] = {
+      {'\0', false},   {'\x08', false}, {'\x09', true},  {'\x0D', true},  {'\x0E', false},
+      {'\x1F', false}, {' ', true},     {'~', true},     {'\x7F', false}, {'\x80', false},
+      {'\x9F', false}, {'\xA0', true},  {'\xA1', false}, {'\xFF', false},
+  };
+  // Characters placed in a Base64 text that leave the pattern, so that the
+  // text is encoded, each with its byte.
+  struct Outside {
+    std::string_view character;
+    char byte;
+  };
+  const Outside kOutsidePattern[] = {{"@", '@'},       {"[", '['},          {"`", '`'}, {"{", '{'},
+                                     {".", '.'},       {":", ':'},          {",", ','}, {"*", '*'},
+                                     {"\x7F", '\x7F'}, {"\xC3\xA9", '\xE9'}};
+  for (std::size_t position = 0; position < kLength; ++position) {
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    for (const auto& [byte, readable] : kDecodedBytes) {
+      SCOPED_TRACE(testing::Message()
+                   << "byte " << static_cast<int>(static_cast<unsigned char>(byte)));
+      std::string bytes(kLength, 'h');
+      bytes[position] = byte;
+      const std::string encoded = encodeBase64(bytes);
+      expectAnswer(base64Execute(encoded, env_),
+                   readable ? latin1ToUtf8(bytes) : encodeBase64(encoded));
+    }
+    for (const auto& [character, byte] : kOutsidePattern) {
+      std::string text = encodeBase64(std::string(kLength, 'h'));
+      std::string bytes = text;
+      text.replace(position, 1, character);
+      bytes[position] = byte;
+      expectAnswer(base64Execute(text, env_), encodeBase64(bytes));
+    }
+    // Text to encode: any character up to U+00FF is one byte, a later one
+    // has none.
+    std::string text(kLength, 'h');
+    text.replace(position, 1, "\xC3\xA9");
+    std::string bytes(kLength, 'h');
+    bytes[position] = '\xE9';
+    expectAnswer(base64Execute(text, env_), encodeBase64(bytes));
+    text.replace(position, 2, "\xE2\x82\xAC");
+    EXPECT_EQ(base64Execute(text, env_).error, "Failed to encode");
+  }
+}
+
 TEST(Base64Detect, Cases) {
   struct Case {
     std::string text;
