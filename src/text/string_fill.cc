@@ -17,6 +17,18 @@ void adviseLargeFill(char* buffer, std::size_t count) noexcept {
   const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (first + count) & ~(kHugePage - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+  // Then every page of the buffer in one call: on a virtual machine each
+  // page fault is a trip through the hypervisor, and the small pages at the
+  // buffer's ends alone are hundreds of them. Pages that hold bytes keep
+  // them; a kernel without this advice refuses it and the faults remain.
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t pagesBegin = (first + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t pagesEnd = (first + count) & ~(kPage - 1);
+  if (pagesEnd > pagesBegin) {
+    ::madvise(reinterpret_cast<void*>(pagesBegin), pagesEnd - pagesBegin, MADV_POPULATE_WRITE);
+  }
+#endif
 #else
   (void)buffer;
   (void)count;

@@ -26,13 +26,27 @@ TEST(FillString, KeepsWhatTheFillWrote) {
   }
 }
 
+// Small strings, and large ones whose pages the fill maps ahead of writing:
+// the held bytes come through the growth and the mapping unchanged.
 TEST(FillString, KeepsTheBytesAlreadyHeld) {
-  std::string out = "head";
-  fillString(out, 40, [](char* buffer, std::size_t count) {
-    for (std::size_t i = 4; i < count; ++i) buffer[i] = '.';
-    return count;
-  });
-  EXPECT_EQ(out, "head" + std::string(36, '.'));
+  struct Case {
+    std::size_t held;
+    std::size_t count;
+  };
+  const Case kCases[] = {{4, 40}, {5u << 20, (9u << 20) + 123}, {(6u << 20) + 5, 6u << 20}};
+  for (const auto& [held, count] : kCases) {
+    SCOPED_TRACE(testing::Message() << "held " << held << " count " << count);
+    std::string out;
+    for (std::size_t i = 0; i < held; ++i) out += static_cast<char>('a' + i % 26);
+    const std::string before = out;
+    fillString(out, count, [&](char* buffer, std::size_t n) {
+      for (std::size_t i = held; i < n; ++i) buffer[i] = '.';
+      return n;
+    });
+    ASSERT_EQ(out.size(), count);
+    EXPECT_TRUE(out.starts_with(before.substr(0, count)));
+    EXPECT_EQ(out.find_first_not_of('.', std::min(held, count)), std::string::npos);
+  }
 }
 
 }  // namespace
