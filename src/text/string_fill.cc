@@ -8,30 +8,62 @@
 
 namespace quorvix::text {
 
-void adviseLargeFill(char* buffer, std::size_t count) noexcept {
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+// What an allocator keeps in front of a block it maps for itself, with room
+// to spare (the C library's takes 16 bytes).
+constexpr std::size_t kAllocatorHead = 64;
+
+std::uintptr_t roundDown(std::uintptr_t address, std::uintptr_t unit) {
+  return address & ~(unit - 1);
+}
+
+std::uintptr_t roundUp(std::uintptr_t address, std::uintptr_t unit) {
+  return roundDown(address + unit - 1, unit);
+}
+
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  if (count < 2 * kHugePage) return;
-  // Only whole large pages inside the buffer; its ends stay as they are.
+void advise(std::uintptr_t begin, std::uintptr_t end, int advice) {
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+#endif
+
+}  // namespace
+
+std::size_t largeFillCapacity(std::size_t count) noexcept {
+  if (count < 2 * kLargePage) return count;
+  // The string asks for one byte more than its capacity.
+  return roundUp(count + 1 + kAllocatorHead, kLargePage) - 1 - kAllocatorHead;
+}
+
+void adviseLargeFill(char* buffer, std::size_t count, std::size_t room) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (room < 2 * kLargePage) return;
   const auto first = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (first + count) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  // A block the system placed on a large-page boundary (largeFillCapacity
+  // lets it) is advised from its first page, which the allocator's own bytes
+  // share; any other only from the first large page inside it.
+  const std::uintptr_t head = roundDown(first, kPage);
+  const bool startsLargePage = head % kLargePage == 0;
+  advise(startsLargePage ? head : roundUp(first, kLargePage), roundUp(first + room, kPage),
+         MADV_HUGEPAGE);
+  // The allocator wrote its bytes before the advice, so the first large
+  // page would stay small pages; the kernel copies them into a large one
+  // (the advice is Linux 6.1's; older kernels refuse it).
+  constexpr int kCollapse = 25;
+  if (startsLargePage) advise(head, head + kLargePage, kCollapse);
 #if defined(MADV_POPULATE_WRITE)
-  // Then every page of the buffer in one call: on a virtual machine each
-  // page fault is a trip through the hypervisor, and the small pages at the
-  // buffer's ends alone are hundreds of them. Pages that hold bytes keep
-  // them; a kernel without this advice refuses it and the faults remain.
-  constexpr std::uintptr_t kPage = 4096;
-  const std::uintptr_t pagesBegin = (first + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t pagesEnd = (first + count) & ~(kPage - 1);
-  if (pagesEnd > pagesBegin) {
-    ::madvise(reinterpret_cast<void*>(pagesBegin), pagesEnd - pagesBegin, MADV_POPULATE_WRITE);
-  }
+  // Then every page about to be written, in one call: on a virtual machine
+  // each page fault is a trip through the hypervisor. Pages that hold bytes
+  // keep them; a kernel without this advice refuses it and the faults remain.
+  advise(roundUp(first, kPage), roundDown(first + count, kPage), MADV_POPULATE_WRITE);
 #endif
 #else
   (void)buffer;
   (void)count;
+  (void)room;
 #endif
 }
 

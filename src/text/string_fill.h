@@ -18,11 +18,22 @@
 
 namespace quorvix::text {
 
-// Asks the system to back `count` fresh bytes at `buffer` with large pages
-// when there are megabytes of them: a document read or written front to back
-// then costs a few hundred page faults instead of tens of thousands, which on
-// some virtual machines is most of the run time. Small buffers are left alone.
-void adviseLargeFill(char* buffer, std::size_t count) noexcept;
+// Asks the system to back a block of `room` fresh bytes at `buffer` with
+// large pages when there are megabytes of them, and to map the first `count`
+// of them, which the caller is about to write, in one go: a document read or
+// written front to back then costs a few page faults instead of tens of
+// thousands, which on some virtual machines is most of the run time. Small
+// blocks are left alone.
+void adviseLargeFill(char* buffer, std::size_t count, std::size_t room) noexcept;
+inline void adviseLargeFill(char* buffer, std::size_t count) noexcept {
+  adviseLargeFill(buffer, count, count);
+}
+
+// The capacity to reserve for `count` bytes: for megabytes, a little more,
+// so that with what the allocator keeps in front of it the block fills
+// whole large pages, which lets the system place it on a large-page
+// boundary. Small counts come back as they are.
+std::size_t largeFillCapacity(std::size_t count) noexcept;
 
 // Sizes `out` to `count` bytes, of which the first min(out.size(), count)
 // keep what they held and the rest are unwritten, and calls
@@ -30,8 +41,10 @@ void adviseLargeFill(char* buffer, std::size_t count) noexcept;
 // and returns the length the string is to keep, at most `count`.
 template <typename Fill>
 void fillString(std::string& out, std::size_t count, Fill&& fill) {
+  if (count > out.capacity()) out.reserve(largeFillCapacity(count));
+  const std::size_t room = out.capacity();
   out.resize_and_overwrite(count, [&](char* buffer, std::size_t /*libraryCount*/) {
-    adviseLargeFill(buffer, count);
+    adviseLargeFill(buffer, count, room);
     const std::size_t length = fill(buffer, count);
     assert(length <= count);
     return std::min(length, count);
