@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "text/string_fill.h"
 #include "tools/base64_kernels.h"
@@ -64,74 +65,6 @@ std::string encodeWith(std::string_view bytes, const char* alphabet, bool pad,
   return out;
 }
 
-// Decodes `text` into `buffer`, which has room for three bytes a four
-// characters and three more (`room` in all); the length written, or nothing
-// when the text is not Base64.
-std::optional<std::size_t> decodeInto(std::string_view text, char* buffer, std::size_t room,
-                                      Base64Kernel kernel) {
-  auto* dst = reinterpret_cast<std::uint8_t*>(buffer);
-  const auto* end = dst + room;
-  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t size = text.size();
-
-  std::uint32_t group = 0;
-  int sextets = 0;  // in the current group
-  int padding = 0;
-  std::size_t i = 0;
-  while (i < size) {
-    // Whole groups of four alphabet characters are the common case, and
-    // long runs of them go a block at a time.
-    if (sextets == 0 && padding == 0 && i + 32 <= size) {
-      const DecodedBlocks blocks =
-          decodeBlocks(kernel, text.substr(i), dst, static_cast<std::size_t>(end - dst));
-      i += blocks.read;
-      dst += blocks.written;
-      if (blocks.read != 0) continue;
-    }
-    if (sextets == 0 && padding == 0 && i + 4 <= size) {
-      const std::uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
-                         d = kDecode[in[i + 3]];
-      if (((a | b | c | d) & 0xC0) == 0) {
-        const std::uint32_t g = (a << 18) | (b << 12) | (c << 6) | d;
-        dst[0] = static_cast<std::uint8_t>(g >> 16);
-        dst[1] = static_cast<std::uint8_t>(g >> 8);
-        dst[2] = static_cast<std::uint8_t>(g);
-        dst += 3;
-        i += 4;
-        continue;
-      }
-    }
-    const std::uint8_t v = kDecode[in[i++]];
-    if (v == kWhiteSpace) continue;
-    if (v == kInvalid) return std::nullopt;
-    if (v == kPadding) {
-      // Only one or two "=" at the very end are allowed.
-      if (++padding > 2) return std::nullopt;
-      continue;
-    }
-    if (padding != 0) return std::nullopt;
-    group = (group << 6) | v;
-    if (++sextets == 4) {
-      dst[0] = static_cast<std::uint8_t>(group >> 16);
-      dst[1] = static_cast<std::uint8_t>(group >> 8);
-      dst[2] = static_cast<std::uint8_t>(group);
-      dst += 3;
-      group = 0;
-      sextets = 0;
-    }
-  }
-  // The "=" are removed only when they complete a multiple of four.
-  if (padding != 0 && (sextets + padding) % 4 != 0) return std::nullopt;
-  if (sextets == 1) return std::nullopt;
-  if (sextets == 2) {
-    *dst++ = static_cast<std::uint8_t>(group >> 4);
-  } else if (sextets == 3) {
-    *dst++ = static_cast<std::uint8_t>(group >> 10);
-    *dst++ = static_cast<std::uint8_t>(group >> 2);
-  }
-  return static_cast<std::size_t>(dst - reinterpret_cast<std::uint8_t*>(buffer));
-}
-
 }  // namespace
 
 std::string encodeBase64(std::string_view bytes) {
@@ -157,14 +90,106 @@ std::optional<std::string> decodeBase64(std::string_view text) {
 std::optional<std::string> decodeBase64(std::string_view text, Base64Kernel kernel) {
   std::string out;
   bool valid = false;
-  const std::size_t room = text.size() / 4 * 3 + 3;
+  const std::size_t room = Base64Decoder::roomFor(text.size());
   text::fillString(out, room, [&](char* buffer, std::size_t) {
-    const std::optional<std::size_t> length = decodeInto(text, buffer, room, kernel);
-    valid = length.has_value();
-    return length.value_or(0);
+    Base64Decoder decoder(kernel);
+    const std::optional<std::size_t> length = decoder.decode(text, buffer);
+    const std::optional<std::size_t> last =
+        length ? decoder.finish(buffer + *length) : std::nullopt;
+    valid = last.has_value();
+    return valid ? *length + *last : 0;
   });
   if (!valid) return std::nullopt;
   return out;
+}
+
+void encodeBase64Pieces(std::string_view bytes,
+                        const std::function<void(std::string_view)>& write) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBase64PieceBytes / 3 * 4);
+  const Base64Kernel kernel = bestBase64Kernel();
+  while (bytes.size() > kBase64PieceBytes) {
+    const std::string_view piece = bytes.substr(0, kBase64PieceBytes);
+    encodeGroups(kernel, reinterpret_cast<const std::uint8_t*>(piece.data()), kBase64PieceBytes / 3,
+                 buffer.get(), kStandardAlphabet);
+    write({buffer.get(), kBase64PieceBytes / 3 * 4});
+    bytes.remove_prefix(kBase64PieceBytes);
+  }
+  if (!bytes.empty()) write(encodeBase64(bytes, kernel));
+}
+
+// Whole groups of four alphabet characters are the common case, and long
+// runs of them go a block at a time.
+std::optional<std::size_t> Base64Decoder::decode(std::string_view piece, char* out) {
+  if (failed_) return std::nullopt;
+  auto* dst = reinterpret_cast<std::uint8_t*>(out);
+  const auto* end = dst + roomFor(piece.size());
+  const auto* in = reinterpret_cast<const std::uint8_t*>(piece.data());
+  const std::size_t size = piece.size();
+  std::size_t i = 0;
+  const auto fail = [this] {
+    failed_ = true;
+    return std::nullopt;
+  };
+  while (i < size) {
+    if (sextets_ == 0 && padding_ == 0 && i + 32 <= size) {
+      const DecodedBlocks blocks =
+          decodeBlocks(kernel_, piece.substr(i), dst, static_cast<std::size_t>(end - dst));
+      i += blocks.read;
+      dst += blocks.written;
+      if (blocks.read != 0) continue;
+    }
+    if (sextets_ == 0 && padding_ == 0 && i + 4 <= size) {
+      const std::uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
+                         d = kDecode[in[i + 3]];
+      if (((a | b | c | d) & 0xC0) == 0) {
+        const std::uint32_t g = (a << 18) | (b << 12) | (c << 6) | d;
+        dst[0] = static_cast<std::uint8_t>(g >> 16);
+        dst[1] = static_cast<std::uint8_t>(g >> 8);
+        dst[2] = static_cast<std::uint8_t>(g);
+        dst += 3;
+        i += 4;
+        continue;
+      }
+    }
+    const std::uint8_t v = kDecode[in[i++]];
+    if (v == kWhiteSpace) continue;
+    if (v == kInvalid) return fail();
+    if (v == kPadding) {
+      // Only one or two "=" at the very end are allowed.
+      if (++padding_ > 2) return fail();
+      continue;
+    }
+    if (padding_ != 0) return fail();
+    group_ = (group_ << 6) | v;
+    if (++sextets_ == 4) {
+      dst[0] = static_cast<std::uint8_t>(group_ >> 16);
+      dst[1] = static_cast<std::uint8_t>(group_ >> 8);
+      dst[2] = static_cast<std::uint8_t>(group_);
+      dst += 3;
+      group_ = 0;
+      sextets_ = 0;
+    }
+  }
+  return static_cast<std::size_t>(dst - reinterpret_cast<std::uint8_t*>(out));
+}
+
+std::optional<std::size_t> Base64Decoder::finish(char* out) const {
+  if (failed_) return std::nullopt;
+  // The "=" are removed only when they complete a multiple of four.
+  if (padding_ != 0 && (sextets_ + padding_) % 4 != 0) return std::nullopt;
+  switch (sextets_) {
+    case 0:
+      return 0;
+    case 2:
+      out[0] = static_cast<char>(group_ >> 4);
+      return 1;
+    case 3:
+      out[0] = static_cast<char>(group_ >> 10);
+      out[1] = static_cast<char>(group_ >> 2);
+      return 2;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace quorvix::tools

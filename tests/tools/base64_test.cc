@@ -223,6 +223,76 @@ TEST(Base64Kernels, DecodeAStrayCharacterAnywhereLikePlain) {
   }
 }
 
+// A text cut into pieces of every small size, and whole: the decoder keeps
+// a group, its padding and a failure across the cuts, wherever they fall.
+TEST(Base64Decoder, DecodesPiecesAsTheWhole) {
+  std::mt19937 random(19);
+  std::vector<std::string> texts = {
+      "",        "Zm9vYmFy",     "Zm9vYg==", "Zm9vYmE=", "Zm9vYg",   " Zm9v\tYm\nFy\r\f",
+      "Zg =\n=", "Z m 9 v Y g",  "Zh==",     "Z",        "Zm9vY===", "Zg=",
+      "Zm9v=",   "====",         "=Zm9",     "Zm=v",     "Zg==Zg==", "Zm9v!",
+      "Zm9v\v",  "Zm9v\xC3\xA9",
+  };
+  // Long ones, so that the block path runs inside the pieces and across
+  // their cuts, with white space and a stray character in some.
+  for (const std::size_t length : {60, 97, 150}) {
+    const std::string standard = encodeBase64(randomBytes(random, length));
+    texts.push_back(standard);
+    std::string spaced = standard;
+    spaced.insert(41, "\n");
+    texts.push_back(spaced);
+    std::string stray = standard;
+    stray[53] = '.';
+    texts.push_back(stray);
+    std::string early = standard;
+    early[36] = '=';
+    texts.push_back(early);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<std::string> whole = decodeBase64(text);
+    for (std::size_t size = 1; size <= 40; ++size) {
+      SCOPED_TRACE(::testing::Message() << "text " << text << " pieces of " << size);
+      Base64Decoder decoder;
+      std::string bytes;
+      bool valid = true;
+      for (std::size_t at = 0; at < text.size() && valid; at += size) {
+        const std::string_view piece = std::string_view(text).substr(at, size);
+        std::string out(Base64Decoder::roomFor(piece.size()), '\0');
+        const auto length = decoder.decode(piece, out.data());
+        valid = length.has_value();
+        if (valid) bytes.append(out, 0, *length);
+      }
+      char last[2];
+      const auto lastLength = valid ? decoder.finish(last) : std::nullopt;
+      if (lastLength) bytes.append(last, *lastLength);
+      EXPECT_EQ(lastLength ? std::optional<std::string>(bytes) : std::nullopt, whole);
+    }
+  }
+}
+
+// Around the pieces' size: one piece exactly, a byte short of it, a byte
+// or a partial group over, several pieces and a tail.
+TEST(EncodeBase64Pieces, JoinToTheWholeEncoding) {
+  std::mt19937 random(23);
+  const std::string bytes = randomBytes(random, 3 * kBase64PieceBytes + 2);
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, std::size_t{5}, kBase64PieceBytes - 1, kBase64PieceBytes,
+        kBase64PieceBytes + 1, kBase64PieceBytes + 2, 2 * kBase64PieceBytes,
+        3 * kBase64PieceBytes + 2}) {
+    SCOPED_TRACE(length);
+    const std::string_view input = std::string_view(bytes).substr(0, length);
+    std::string joined;
+    std::size_t pieces = 0;
+    encodeBase64Pieces(input, [&](std::string_view piece) {
+      EXPECT_FALSE(piece.empty());
+      joined += piece;
+      ++pieces;
+    });
+    EXPECT_EQ(joined, encodeBase64(input));
+    EXPECT_EQ(pieces, (length + kBase64PieceBytes - 1) / kBase64PieceBytes);
+  }
+}
+
 // atob is the forgiving decode itself; "-" and "_" are mapped first.
 TEST(Base64AgainstNode, DecodeMatchesAtob) {
   static constexpr std::string_view kAlphabet =
