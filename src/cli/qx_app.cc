@@ -34,6 +34,8 @@ struct Answer {
   ToolResult result;
   std::string toolId;
   std::vector<engine::ChainStep> steps;
+  // The output is already out, written in pieces as the tool made it.
+  bool written = false;
 };
 
 // A line and where standard input stands in it.
@@ -131,6 +133,25 @@ ToolResult defineAlias(const std::optional<engine::AliasDefinition>& definition,
   return engine::aliasCreatedResult(*definition);
 }
 
+// Standard output for a tool that writes its output in pieces, under the
+// rule writeText keeps for a whole text. A piece ends on a whole character,
+// so a piece repaired alone is repaired as the whole text would be.
+class PiecesToOut final : public tools::OutputSink {
+ public:
+  explicit PiecesToOut(StandardStreams& io) : io_(io) {}
+
+  void write(std::string_view piece) override {
+    if (text::hasLoneSurrogate(piece)) {
+      io_.writeOut(text::toWellFormed(piece));
+    } else {
+      io_.writeOut(piece);
+    }
+  }
+
+ private:
+  StandardStreams& io_;
+};
+
 // The chain's final result counts as a tool's answer unless the chain
 // stopped on a step that named no tool.
 std::string chainToolId(const engine::ChainRun& chain) {
@@ -143,8 +164,10 @@ std::string chainToolId(const engine::ChainRun& chain) {
 // The line as the launcher runs it on Enter, without its clipboard: a slash
 // command with no argument takes the tool's default input. Chain steps cut
 // only at the separators typed in the words: a ">" or "|" inside text read
-// for a "-" is data (a JSON document, markup), never a separator.
-Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const QxData& stored) {
+// for a "-" is data (a JSON document, markup), never a separator. A tool
+// that can write its output in pieces writes it to `out` when there is one.
+Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const QxData& stored,
+               tools::OutputSink* out) {
   auto meaning = engine::interpretLine(line.text, line.inputs);
   if (const auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
     return {defineAlias(alias->definition, stored, engine.env()), {}, {}};
@@ -153,8 +176,8 @@ Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const Q
     return {engine::aliasListResult(readAliases(stored)), {}, {}};
   }
   if (auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
-    auto result = engine.runTool(slash->toolId, slash->input);
-    return {std::move(result), std::move(slash->toolId), {}};
+    auto run = engine.runTool(slash->toolId, slash->input, out);
+    return {std::move(run.result), std::move(slash->toolId), {}, run.written};
   }
   if (const auto* chain = std::get_if<engine::ChainLine>(&meaning)) {
     auto run = engine::runChainSteps(engine, chain->steps);
@@ -163,9 +186,11 @@ Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const Q
     return {std::move(run->finalResult), std::move(toolId), std::move(run->steps)};
   }
   engine.setAliasMap(engine::buildAliasMap(readAliases(stored)));
-  auto run = engine.run(line.text);
-  return {
-      std::move(run.result), run.tool != nullptr ? std::string(run.tool->id) : std::string(), {}};
+  auto run = engine.run(line.text, out);
+  return {std::move(run.result),
+          run.tool != nullptr ? std::string(run.tool->id) : std::string(),
+          {},
+          run.written};
 }
 
 // Text that leaves the process carries no lone surrogates.
@@ -225,7 +250,11 @@ int runQx(std::span<const std::string_view> args, StandardStreams& io, const too
 
   const AssembledLine line = assembleLine(options.words, io);
   engine::CommandEngine engine(env);
-  Answer answer = runLine(line, engine, data);
+  // Output printed as it is may be written as the tool makes it; JSON and
+  // the copy value need the result whole.
+  PiecesToOut pieces(io);
+  const bool printedAsIs = !options.json && !options.copy;
+  Answer answer = runLine(line, engine, data, printedAsIs ? &pieces : nullptr);
   // A pending digest is finished before anything is printed.
   if (tools::isPending(answer.result)) {
     auto completed = tools::completePending(answer.result);
@@ -235,6 +264,8 @@ int runQx(std::span<const std::string_view> args, StandardStreams& io, const too
 
   if (options.json) {
     io.writeOut(resultToJson(result, answer.toolId, answer.steps));
+    io.writeOut("\n");
+  } else if (result.success && answer.written) {
     io.writeOut("\n");
   } else if (result.success) {
     writeText(io, true, options.copy ? result.copyText() : result.output.view());

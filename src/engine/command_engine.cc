@@ -92,16 +92,34 @@ ToolResult CommandEngine::runLine(std::string_view line) const {
   return run(line).result;
 }
 
+LineRun CommandEngine::runOn(const Tool& tool, std::string_view input,
+                             tools::OutputSink* sink) const {
+  if (sink != nullptr && tool.write != nullptr)
+    return {tool.write(input, env_, *sink), &tool, true};
+  return {tool.execute(input, env_), &tool};
+}
+
 LineRun CommandEngine::run(std::string_view line) const {
+  return run(line, nullptr);
+}
+
+LineRun CommandEngine::run(std::string_view line, tools::OutputSink* sink) const {
   const auto parsed = parse(line);
   if (!parsed) return {didYouMean(line), nullptr};
-  return {parsed->tool->execute(parsed->input, env_), parsed->tool};
+  return runOn(*parsed->tool, parsed->input, sink);
 }
 
 ToolResult CommandEngine::runTool(std::string_view toolId, std::string_view input) const {
   const Tool* tool = getTool(toolId);
   if (tool == nullptr) return ToolResult::fail(fmt::format("Tool not found: {}", toolId));
   return tool->execute(input, env_);
+}
+
+LineRun CommandEngine::runTool(std::string_view toolId, std::string_view input,
+                               tools::OutputSink* sink) const {
+  const Tool* tool = getTool(toolId);
+  if (tool == nullptr) return {ToolResult::fail(fmt::format("Tool not found: {}", toolId))};
+  return runOn(*tool, input, sink);
 }
 
 std::vector<Suggestion> CommandEngine::getSuggestions(std::string_view line) const {

@@ -33,6 +33,8 @@ inline constexpr std::size_t kMaxSuggestions = 6;
 struct LineRun {
   tools::ToolResult result;
   const tools::Tool* tool = nullptr;
+  // The output went to the run's sink in pieces; `result` holds none.
+  bool written = false;
 };
 
 class CommandEngine {
@@ -48,10 +50,16 @@ class CommandEngine {
   const tools::Tool* toolOf(std::string_view line) const;
   tools::ToolResult runLine(std::string_view line) const;
   LineRun run(std::string_view line) const;
+  // As run, but a tool that can write its output in pieces (Tool::write)
+  // writes it to `sink` when there is one; any other output comes back whole.
+  LineRun run(std::string_view line, tools::OutputSink* sink) const;
   std::vector<Suggestion> getSuggestions(std::string_view line) const;
 
   // Runs one tool by id; an unknown id answers "Tool not found: <id>".
   tools::ToolResult runTool(std::string_view toolId, std::string_view input) const;
+  // As runTool, with the output of a tool that can write it in pieces going
+  // to `sink` when there is one.
+  LineRun runTool(std::string_view toolId, std::string_view input, tools::OutputSink* sink) const;
 
   const tools::ToolEnv& env() const { return env_; }
 
@@ -61,6 +69,7 @@ class CommandEngine {
     std::string_view input;  // points into the parsed line
   };
   std::optional<ParsedView> parse(std::string_view line) const;
+  LineRun runOn(const tools::Tool& tool, std::string_view input, tools::OutputSink* sink) const;
   std::optional<std::string_view> aliasTarget(std::string_view word) const;
 
   tools::ToolEnv env_;

@@ -36,7 +36,7 @@ const std::vector<Tool>& table() {
        tools::jwtDetect, tools::jwtExplain},
       {"base64", "Base64 Encode/Decode", "Encode or decode Base64 strings",
        {"base64", "encode", "decode", "b64"}, Category::Encoding, tools::base64Execute,
-       tools::base64Detect, pure<tools::base64Explain>},
+       tools::base64Detect, pure<tools::base64Explain>, tools::base64Write},
       {"json", "JSON Formatter", "Format, validate, and minify JSON",
        {"json", "format", "validate", "prettify", "minify"}, Category::Formatting,
        tools::jsonExecute, tools::jsonDetect, pure<tools::jsonExplain>},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "text/percent_encoding.h"
 #include "text/string_fill.h"
@@ -139,6 +140,50 @@ bool isReadableByteView(std::string_view bytes) {
   return noByteOutside<outsideReadable>(bytes);
 }
 
+constexpr std::string_view kEncodeFailure = "Failed to encode";
+
+// Decoded as it is written, Base64 goes in pieces of as many characters as
+// an encoded piece has.
+constexpr std::size_t kPieceCharacters = kBase64PieceBytes / 3 * 4;
+
+// Decodes `text` a piece at a time and hands each piece's bytes to `use`
+// until it answers false; whether the whole text decoded and every piece
+// was taken.
+template <typename Use>
+bool decodeInPieces(std::string_view text, Use use) {
+  Base64Decoder decoder;
+  const auto buffer =
+      std::make_unique_for_overwrite<char[]>(Base64Decoder::roomFor(kPieceCharacters));
+  for (std::size_t at = 0; at < text.size(); at += kPieceCharacters) {
+    const auto length = decoder.decode(text.substr(at, kPieceCharacters), buffer.get());
+    if (!length || !use(std::string_view(buffer.get(), *length))) return false;
+  }
+  const auto last = decoder.finish(buffer.get());
+  return last && use(std::string_view(buffer.get(), *last));
+}
+
+// The tool's choice without holding the bytes: it decodes a text of the
+// Base64 pattern whose bytes are readable, and not none; anything else it
+// encodes.
+bool decodesReadably(std::string_view text) {
+  if (!isBase64Class(text, 4) || !hasBase64Length(text)) return false;
+  std::size_t length = 0;
+  const bool readable = decodeInPieces(text, [&](std::string_view bytes) {
+    length += bytes.size();
+    return isReadableByteView(bytes);
+  });
+  return readable && length > 0;
+}
+
+void writeByteView(std::string_view bytes, OutputSink& sink) {
+  if (bytes.empty()) return;
+  if (isAscii(bytes)) {
+    sink.write(bytes);
+  } else {
+    sink.write(fromByteView(std::string(bytes)));
+  }
+}
+
 // --- url ----------------------------------------------------------------------
 
 ToolResult withAction(ToolResult result, std::string_view action) {
@@ -240,8 +285,28 @@ ToolResult base64Execute(std::string_view input, const ToolEnv& /*env*/) {
     }
   }
   auto encoded = encodeByteView(text);
-  if (!encoded) return ToolResult::fail("Failed to encode");
+  if (!encoded) return ToolResult::fail(std::string(kEncodeFailure));
   return ToolResult::okCopy(std::move(*encoded));
+}
+
+// The choices of base64Execute, made over the text twice in pieces where it
+// decodes (once to choose, once to write) rather than holding the bytes.
+ToolResult base64Write(std::string_view input, const ToolEnv& /*env*/, OutputSink& sink) {
+  const std::string_view text = text::trim(input);
+  const auto write = [&sink](std::string_view piece) { sink.write(piece); };
+  if (decodesReadably(text)) {
+    decodeInPieces(text, [&](std::string_view bytes) {
+      writeByteView(bytes, sink);
+      return true;
+    });
+  } else if (isAscii(text)) {
+    encodeBase64Pieces(text, write);
+  } else if (const auto bytes = toByteView(text)) {
+    encodeBase64Pieces(*bytes, write);
+  } else {
+    return ToolResult::fail(std::string(kEncodeFailure));
+  }
+  return ToolResult::okCopy(SharedText());
 }
 
 bool base64Detect(std::string_view text) {

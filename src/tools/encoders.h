@@ -12,6 +12,7 @@
 namespace quorvix::tools {
 
 ToolResult base64Execute(std::string_view input, const ToolEnv& env);
+ToolResult base64Write(std::string_view input, const ToolEnv& env, OutputSink& sink);
 bool base64Detect(std::string_view text);
 std::optional<std::string> base64Explain(std::string_view input);
 

@@ -47,9 +47,23 @@ struct ToolEnv {
   platform::RandomSource& random;
 };
 
+// Takes a tool's output in pieces, in order, as the tool makes them.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Each piece ends on a whole character, and never between the two
+  // halves of a surrogate pair.
+  virtual void write(std::string_view piece) = 0;
+};
+
 using ExecuteFn = ToolResult (*)(std::string_view input, const ToolEnv& env);
 using DetectFn = bool (*)(std::string_view text);
 using ExplainFn = std::optional<std::string> (*)(std::string_view input, const ToolEnv& env);
+// Runs the tool as its execute does, except that a successful output goes
+// to `sink` in pieces as it is made instead of being held: the result
+// carries no output and no copy value. A failed run writes nothing. For
+// tools whose outputs can be far larger than what making them takes.
+using WriteFn = ToolResult (*)(std::string_view input, const ToolEnv& env, OutputSink& sink);
 
 struct Tool {
   std::string_view id;
@@ -60,6 +74,7 @@ struct Tool {
   ExecuteFn execute;
   DetectFn detect = nullptr;
   ExplainFn explain = nullptr;
+  WriteFn write = nullptr;
 };
 
 }  // namespace quorvix::tools

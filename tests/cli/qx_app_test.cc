@@ -9,6 +9,8 @@
 
 #include "data/real_disk.h"
 #include "support/node_oracle.h"
+#include "tools/base64.h"
+#include "tools/encoders.h"
 
 namespace quorvix::cli {
 namespace {
@@ -108,6 +110,43 @@ TEST(Qx, StandardInputIsReadOnlyWhenAskedFor) {
   const Outcome twice = runWith({"url", "-", "-"}, "a b");
   EXPECT_EQ(twice.reads, 1);
   EXPECT_EQ(twice.out, "a%20b%20a%20b\n");
+}
+
+// A tool that writes its output in pieces prints, through a plain line or a
+// slash command, what its whole answer holds; --copy and --json take the
+// answer whole.
+TEST(Qx, PrintsAnOutputWrittenInPiecesAsTheWholeAnswer) {
+  std::string readable;
+  while (readable.size() < 3 * tools::kBase64PieceBytes) readable += "Tom & Jerry's 100% cafe. ";
+  std::string spaced = readable;
+  spaced[tools::kBase64PieceBytes] = '\xA0';
+  const std::string inputs[] = {
+      readable,
+      tools::encodeBase64(readable),
+      tools::encodeBase64(spaced),
+      tools::encodeBase64(readable + '\x01'),
+      "caf\xC3\xA9",
+      "\xE4\xB8\xAD",
+  };
+  const platform::FixedClock clock(0);
+  CountingRandom random;
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 20) + "... of " + std::to_string(input.size()));
+    const tools::ToolResult whole = tools::base64Execute(input, {clock, random});
+    const std::string printed = std::string(whole.output.view()) + "\n";
+    const std::string failed = whole.error + "\n";
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"base64", "-"}, {"/base64", "-"}, {"--copy", "b64", "-"}}) {
+      const Outcome outcome = runWith(args, input);
+      EXPECT_EQ(outcome.status, whole.success ? 0 : 1);
+      EXPECT_TRUE(outcome.out == (whole.success ? printed : ""));
+      EXPECT_EQ(outcome.err, whole.success ? "" : failed);
+    }
+  }
+  const Outcome json = runWith({"--json", "base64", "-"}, "aGk=");
+  EXPECT_EQ(json.out,
+            "{\n  \"success\": true,\n  \"output\": \"hi\",\n  \"copyValue\": \"hi\",\n"
+            "  \"toolId\": \"base64\"\n}\n");
 }
 
 TEST(Qx, CopyPrintsTheCopyText) {

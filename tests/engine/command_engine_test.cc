@@ -38,8 +38,10 @@ TEST_F(CommandEngineTest, ParsesDetectionFirstThenWordThenWholeLine) {
       {"urlparse a%20b", "url|urlparse a%20b"},
       {"json\t[1,2]", "(none)"},
       {"json [1,\n2]", "json|[1,\n2]"},
-      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", "jwt|eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},
-      {"jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", "jwt|eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},
+      {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln",
+       "jwt|eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},
+      {"jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln",
+       "jwt|eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},
       {"qx 1700000000", "(none)"},
       {"html-escape <b>", "html-escape|<b>"},
       {"hello world", "(none)"},
@@ -108,6 +110,45 @@ TEST_F(CommandEngineTest, RunReportsTheToolThatAnswered) {
   EXPECT_EQ(engine_.runTool("nope", "x").error, "Tool not found: nope");
 }
 
+// Pieces joined, to compare with an output held whole.
+class JoinedPieces final : public tools::OutputSink {
+ public:
+  void write(std::string_view piece) override { text += piece; }
+  std::string text;
+};
+
+// Given somewhere to write, a tool that writes in pieces writes there and
+// says so; any other answers whole, and so does every tool without a sink.
+TEST_F(CommandEngineTest, RunWritesOnlyForToolsThatWriteInPieces) {
+  struct Case {
+    std::string line;
+    bool withSink;
+    bool written;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"b64 hello", true, true, "aGVsbG8="},
+      {"b64 hello", false, false, "aGVsbG8="},
+      {"url a b", true, false, "a%20b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    JoinedPieces pieces;
+    const LineRun run = engine_.run(c.line, c.withSink ? &pieces : nullptr);
+    ASSERT_TRUE(run.result.success);
+    EXPECT_EQ(run.written, c.written);
+    EXPECT_EQ(c.written ? pieces.text : std::string(run.result.output.view()), c.output);
+    EXPECT_EQ(c.written ? run.result.output.view() : pieces.text, "");
+  }
+  JoinedPieces pieces;
+  const LineRun byId = engine_.runTool("base64", "hello", &pieces);
+  EXPECT_TRUE(byId.written);
+  EXPECT_EQ(pieces.text, "aGVsbG8=");
+  const LineRun unknown = engine_.runTool("nope", "x", &pieces);
+  EXPECT_FALSE(unknown.written);
+  EXPECT_EQ(unknown.result.error, "Tool not found: nope");
+}
+
 struct Row {
   std::string toolId;
   std::string label;
@@ -163,7 +204,8 @@ TEST_F(CommandEngineTest, SuggestionsStopAtSixRows) {
 
 TEST_F(CommandEngineTest, AliasWordAfterUserDefinedAlias) {
   engine_.setAliasMap({{"jd", "json"}});
-  EXPECT_EQ(rows(engine_.getSuggestions("jd")), (std::vector<Row>{{"json", "jd → JSON Formatter", 95}}));
+  EXPECT_EQ(rows(engine_.getSuggestions("jd")),
+            (std::vector<Row>{{"json", "jd → JSON Formatter", 95}}));
 }
 
 // A pasted text of many megabytes goes through parse and suggestions without

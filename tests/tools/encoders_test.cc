@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/no_random.h"
 #include "tools/base64.h"
@@ -155,6 +156,66 @@ TEST_F(EncodersTest, Base64SeesOneTellingByteAnywhere) {
     expectAnswer(base64Execute(text, env_), encodeBase64(bytes));
     text.replace(position, 2, "\xE2\x82\xAC");
     EXPECT_EQ(base64Execute(text, env_).error, "Failed to encode");
+  }
+}
+
+// Pieces joined, to compare with an output held whole.
+class JoinedPieces final : public OutputSink {
+ public:
+  void write(std::string_view piece) override { text += piece; }
+  std::string text;
+};
+
+// Written in pieces, the tool answers exactly as it does whole: the same
+// choice, the same bytes, the same failure. Large inputs put what decides
+// the choice, or is written differently, on either side of the cuts between
+// pieces (an encoded piece's characters, and the bytes they decode to).
+TEST_F(EncodersTest, Base64WritesInPiecesWhatItAnswersWhole) {
+  constexpr std::size_t kCharacters = kBase64PieceBytes / 3 * 4;
+  constexpr std::size_t kLength = 3 * kBase64PieceBytes + 100;
+  const std::string readable = [] {
+    std::string bytes;
+    while (bytes.size() < kLength) bytes += "The quick brown fox, 42 times.\n";
+    bytes.resize(kLength);
+    return bytes;
+  }();
+  std::vector<std::string> inputs = {
+      "aGk=",         "  aGk=\n",      "hello world", "test",
+      "AAAA",         "aGVsbG8-",      "aGk",         "aGVsbG8gd",
+      "YaBi",         "\xC3\xA9",      "caf\xC3\xA9", "",
+      "\xE4\xB8\xAD", "a\xED\xA0\x80", readable,      encodeBase64(readable),
+  };
+  const std::size_t cuts[] = {0, kBase64PieceBytes - 1, kBase64PieceBytes,
+                              2 * kBase64PieceBytes + 1, kLength - 1};
+  for (const std::size_t at : cuts) {
+    // Bytes that stop the decoding, and the one byte above 0x7F that does not.
+    for (const char byte : {'\x01', '\x80', '\xA0'}) {
+      std::string bytes = readable;
+      bytes[at] = byte;
+      inputs.push_back(encodeBase64(bytes));
+    }
+    // Text with a character of the byte view and, past U+00FF, one without.
+    std::string text = readable;
+    text.replace(at, 1, "\xC3\xA9");
+    inputs.push_back(text);
+    inputs.push_back(text + "\xE2\x82\xAC");
+  }
+  for (const std::size_t at : {kCharacters - 1, kCharacters, 3 * kCharacters + 3}) {
+    // An "=" within the text passes the pattern but not the decoding.
+    std::string text = encodeBase64(readable);
+    text[at] = '=';
+    inputs.push_back(text);
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 20) + "... of " + std::to_string(input.size()));
+    const ToolResult whole = base64Execute(input, env_);
+    JoinedPieces pieces;
+    const ToolResult written = base64Write(input, env_, pieces);
+    EXPECT_EQ(written.success, whole.success);
+    EXPECT_EQ(written.error, whole.error);
+    EXPECT_TRUE(written.output.empty());
+    EXPECT_TRUE(written.meta.empty());
+    EXPECT_TRUE(pieces.text == whole.output.view());
   }
 }
 
