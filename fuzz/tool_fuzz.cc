@@ -1,7 +1,8 @@
-// Every tool's execute, detect and explain, through the registry: the first
-// byte picks the tool, the rest is its input. Besides not crashing, every
-// answer must be sound text, and the tools that have an inverse must give
-// their input back through it.
+// Every tool's execute, detect, explain and write, through the registry: the
+// first byte picks the tool, the rest is its input. Besides not crashing,
+// every answer must be sound text, the tools that have an inverse must give
+// their input back through it, and a tool that writes in pieces must write
+// what it answers whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,13 +69,31 @@ void checkUrl(std::string_view text, const tools::Tool& tool, const tools::ToolE
   if (first.findMeta("action") == nullptr || *first.findMeta("action") != "encoded") return;
   if (first.output.view() == trimmed) return;  // nothing needed escaping
   const auto second = tool.execute(first.output.view(), env);
-  fuzz::require(second.success && second.output.view() == trimmed,
-                "url decodes what it encoded", second.output.view());
+  fuzz::require(second.success && second.output.view() == trimmed, "url decodes what it encoded",
+                second.output.view());
+}
+
+// Pieces joined, to compare with an output held whole.
+class JoinedPieces final : public tools::OutputSink {
+ public:
+  void write(std::string_view piece) override { text += piece; }
+  std::string text;
+};
+
+// A tool that can write its output in pieces writes what it answers whole,
+// and fails where it fails, writing nothing.
+void checkWrite(std::string_view input, const tools::ToolResult& whole, const tools::Tool& tool,
+                const tools::ToolEnv& env) {
+  JoinedPieces pieces;
+  const auto written = tool.write(input, env, pieces);
+  fuzz::require(written.success == whole.success && written.error == whole.error,
+                "a tool written in pieces succeeds and fails as it does whole", written.error);
+  fuzz::require(pieces.text == whole.output.view(), "a tool's pieces join to its whole output",
+                pieces.text);
 }
 
 // The json tool's pretty form is a fixed point of the tool.
-void checkJson(const tools::ToolResult& first, const tools::Tool& tool,
-               const tools::ToolEnv& env) {
+void checkJson(const tools::ToolResult& first, const tools::Tool& tool, const tools::ToolEnv& env) {
   if (!first.success) return;
   const auto second = tool.execute(first.output.view(), env);
   fuzz::require(second.success && second.output.view() == first.output.view(),
@@ -102,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(fuzz::isCoreText(*explanation), "an explanation is sound text", *explanation);
     }
   }
+  if (tool.write != nullptr) checkWrite(input, result, tool, env);
   if (tool.id == "base64") checkBase64(raw, tool, env);
   if (tool.id == "url") checkUrl(input, tool, env);
   if (tool.id == "json") checkJson(result, tool, env);
