@@ -18,16 +18,17 @@
 
 namespace quorvix::text {
 
-// Asks the system to back a block of `room` fresh bytes at `buffer` with
-// large pages when there are megabytes of them, and to map the first `count`
-// of them, which the caller is about to write, in one go: a document read or
-// written front to back then costs a few page faults instead of tens of
-// thousands, which on some virtual machines is most of the run time. Small
-// blocks are left alone.
-void adviseLargeFill(char* buffer, std::size_t count, std::size_t room) noexcept;
-inline void adviseLargeFill(char* buffer, std::size_t count) noexcept {
-  adviseLargeFill(buffer, count, count);
-}
+// Asks the system to back `count` fresh bytes at `buffer` with large pages
+// when there are megabytes of them: a document read or written front to back
+// then costs a few hundred page faults instead of tens of thousands, which on
+// some virtual machines is most of the run time. Small buffers are left alone.
+void adviseLargeFill(char* buffer, std::size_t count) noexcept;
+
+// Has the system map the `count` bytes at `buffer`, which the caller is about
+// to write whole, in one go rather than a page fault at a time, when there
+// are megabytes of them. Room that may stay unwritten is better left to the
+// faults: a mapped page is a page taken.
+void mapLargeFill(char* buffer, std::size_t count) noexcept;
 
 // The capacity to reserve for `count` bytes: for megabytes, a little more,
 // so that with what the allocator keeps in front of it the block fills
@@ -38,13 +39,15 @@ std::size_t largeFillCapacity(std::size_t count) noexcept;
 // Sizes `out` to `count` bytes, of which the first min(out.size(), count)
 // keep what they held and the rest are unwritten, and calls
 // `fill(char* buffer, std::size_t count)`. The fill writes what it needs
-// and returns the length the string is to keep, at most `count`.
+// and returns the length the string is to keep, at most `count`; a fill
+// mostly writes about what it asked for, so its pages are mapped ahead.
 template <typename Fill>
 void fillString(std::string& out, std::size_t count, Fill&& fill) {
   if (count > out.capacity()) out.reserve(largeFillCapacity(count));
   const std::size_t room = out.capacity();
   out.resize_and_overwrite(count, [&](char* buffer, std::size_t /*libraryCount*/) {
-    adviseLargeFill(buffer, count, room);
+    adviseLargeFill(buffer, room);
+    mapLargeFill(buffer, count);
     const std::size_t length = fill(buffer, count);
     assert(length <= count);
     return std::min(length, count);
