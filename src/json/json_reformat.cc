@@ -102,8 +102,9 @@ class Output {
     const std::size_t wanted = std::max(used + needed, text_.size() * 2);
     text_.resize(used);  // so that moving to a larger buffer copies only the text
     // Lengthens without writing; the bytes beyond the cursor are written
-    // before they are read.
-    text::fillString(text_, wanted, [](char*, std::size_t count) { return count; });
+    // before they are read. The guess is generous, so its pages are not
+    // mapped ahead: those never written would be taken for nothing.
+    text::lengthenAsRoom(text_, wanted);
     cursor_ = text_.data() + used;
     end_ = text_.data() + text_.size();
   }

@@ -54,4 +54,16 @@ void fillString(std::string& out, std::size_t count, Fill&& fill) {
   });
 }
 
+// Sizes `out` to `count` bytes, the new ones unwritten and not mapped: room
+// that a writer fills as far as it turns out to need, whose pages are taken
+// only as they are written.
+inline void lengthenAsRoom(std::string& out, std::size_t count) {
+  if (count > out.capacity()) out.reserve(largeFillCapacity(count));
+  const std::size_t room = out.capacity();
+  out.resize_and_overwrite(count, [&](char* buffer, std::size_t /*libraryCount*/) {
+    adviseLargeFill(buffer, room);
+    return count;
+  });
+}
+
 }  // namespace quorvix::text
