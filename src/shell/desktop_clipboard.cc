@@ -1,5 +1,6 @@
 #include "shell/desktop_clipboard.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "shell/guarded_call.h"
+#include "shell/x11_clipboard_reader.h"
 #include "text/utf8.h"
 
 namespace quorvix::shell {
@@ -34,24 +36,49 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
   });
 }
 
+void readThroughToolkit(platform::Loop& loop, DesktopClipboard::ReadDone done) {
+  gtk_clipboard_request_text(systemClipboard(), onText, new PendingRead{loop, std::move(done)});
+}
+
+bool onX11(GdkDisplay* display) {
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
 }  // namespace
 
 struct DesktopClipboard::Impl {
-  explicit Impl(platform::Loop& eventLoop) : loop(eventLoop) {}
+  explicit Impl(platform::Loop& eventLoop) : loop(eventLoop) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (onX11(display)) {
+      x11Reader = std::make_unique<X11ClipboardReader>(gdk_display_get_name(display));
+    }
+  }
 
   platform::Loop& loop;
   // Starts above what a first read remembers, so that the first poll reads.
   std::uint64_t changes = 1;
   gulong ownerChange = 0;
   std::function<void()> changed;
+  // Whether the clipboard's owner is this process, as the last notice or
+  // write left it.
+  bool ownedHere = false;
+  // Last: its thread may still be answering while the members above go.
+  std::unique_ptr<X11ClipboardReader> x11Reader;
 
   void countChange() {
     ++changes;
     if (changed) loop.post(changed);
   }
 
-  static void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer data) {
-    guardedCall([&] { static_cast<Impl*>(data)->countChange(); });
+  static void onOwnerChange(GtkClipboard*, GdkEvent* event, gpointer data) {
+    guardedCall([&] {
+      auto* impl = static_cast<Impl*>(data);
+      const GdkWindow* owner = event->owner_change.owner;
+      impl->ownedHere =
+          owner != nullptr &&
+          gdk_window_get_window_type(const_cast<GdkWindow*>(owner)) != GDK_WINDOW_FOREIGN;
+      impl->countChange();
+    });
   }
 };
 
@@ -78,7 +105,28 @@ void DesktopClipboard::focusGained() {
 }
 
 void DesktopClipboard::readText(ReadDone done) {
-  gtk_clipboard_request_text(systemClipboard(), onText, new PendingRead{loop_, std::move(done)});
+  // A text this process owns is answered by the toolkit without the server.
+  if (!impl_->x11Reader || impl_->ownedHere) {
+    readThroughToolkit(loop_, std::move(done));
+    return;
+  }
+  impl_->x11Reader->read([&loop = loop_, done = std::move(done)](X11ClipboardReader::Result read) {
+    switch (read.outcome) {
+      case X11ClipboardReader::Outcome::text:
+        loop.post([done, text = std::move(read.text)]() mutable {
+          if (done) done(std::move(text));
+        });
+        return;
+      case X11ClipboardReader::Outcome::nothing:
+        loop.post([done] {
+          if (done) done(std::nullopt);
+        });
+        return;
+      case X11ClipboardReader::Outcome::askToolkit:
+        loop.post([&loop, done] { readThroughToolkit(loop, done); });
+        return;
+    }
+  });
 }
 
 void DesktopClipboard::writeText(std::string text, WriteDone done) {
@@ -87,6 +135,7 @@ void DesktopClipboard::writeText(std::string text, WriteDone done) {
   GtkClipboard* clipboard = systemClipboard();
   gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
   gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  impl_->ownedHere = true;
   loop_.post([done = std::move(done)] {
     if (done) done(true);
   });
