@@ -51,6 +51,8 @@ struct DesktopClipboard::Impl {
     GdkDisplay* display = gdk_display_get_default();
     if (onX11(display)) {
       x11Reader = std::make_unique<X11ClipboardReader>(gdk_display_get_name(display));
+      // XFixes tells of every new owner, whether the window is shown or not.
+      focusMayChange = gdk_display_supports_selection_notification(display) == FALSE;
     }
   }
 
@@ -59,6 +61,9 @@ struct DesktopClipboard::Impl {
   std::uint64_t changes = 1;
   gulong ownerChange = 0;
   std::function<void()> changed;
+  // Whether a gained focus may bring a clipboard not seen before: on
+  // Wayland, which offers the selection to the focused window only.
+  bool focusMayChange = true;
   // Whether the clipboard's owner is this process, as the last notice or
   // write left it.
   bool ownedHere = false;
@@ -101,7 +106,7 @@ void DesktopClipboard::onChange(std::function<void()> changed) {
 }
 
 void DesktopClipboard::focusGained() {
-  impl_->countChange();
+  if (impl_->focusMayChange) impl_->countChange();
 }
 
 void DesktopClipboard::readText(ReadDone done) {
