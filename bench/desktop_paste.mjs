@@ -5,6 +5,8 @@
 // app's test probe (QUORVIX_TEST_VISIBLE_TEXT_FILE), polled every 20 ms.
 // Beside it, in the same run, the floors of the work: the same bytes read
 // from the clipboard by xclip, and formatted by `qx json` from a file.
+// Then keys typed while another program copies the text and the app reads
+// it, each timed from the press to the window showing it (the same probe).
 //
 //   node desktop_paste.mjs BUILD_DIR     (under an X display; see the .sh)
 //   PASTE_MB=20,100 the sizes, RUNS=3 runs of each (the median is shown),
@@ -47,7 +49,9 @@ function wallMs(command) {
   return { ms, out: done.stdout.toString().trim() };
 }
 
-async function onePaste(file, bytes, afterCopyMs) {
+// Starts the app on a fresh home, waits until its window shows the tools,
+// and runs `body` with the app and a reader of what the window shows.
+async function withApp(body) {
   const work = mkdtempSync(join(tmpdir(), "quorvix-paste-bench-"));
   const home = join(work, "home");
   const dataFile = join(home, ".local", "share", "ai.quorvix.mac", "quorvix.json");
@@ -77,6 +81,18 @@ async function onePaste(file, bytes, afterCopyMs) {
     while (spawnSync("xdotool", ourWindow).stdout.toString().trim() === "") await sleep(50);
     await sleep(300);
     while (!(await seen()).text.includes("tools")) await sleep(100);
+    return await body(app, seen);
+  } finally {
+    app.kill("SIGTERM");
+    await Promise.race([exited, sleep(500)]);
+    app.kill("SIGKILL");
+    await exited;  // its window must be gone before the next run looks for one
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+function onePaste(file, bytes, afterCopyMs) {
+  return withApp(async (app, seen) => {
     spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
     await sleep(afterCopyMs); // copied a moment before the paste, as people do
     const pasteStart = Date.now();
@@ -92,13 +108,31 @@ async function onePaste(file, bytes, afterCopyMs) {
     const children = execFileSync("pgrep", ["-P", String(app.pid)]).toString().trim().split("\n").map(Number);
     const web = children.filter((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces"));
     return { paste, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
-  } finally {
-    app.kill("SIGTERM");
-    await Promise.race([exited, sleep(500)]);
-    app.kill("SIGKILL");
-    await exited;  // its window must be gone before the next run looks for one
-    rmSync(work, { recursive: true, force: true });
-  }
+  });
+}
+
+// Keys typed into the shown window from the moment another program copies
+// the text, while the app reads it: a letter, then Backspace, each timed
+// from the press to the window showing it, for 3 s. Prints the median and
+// the slowest, which is what a read on the window's thread would show.
+function keysWhileCopied(file) {
+  return withApp(async (app, seen) => {
+    const copy = spawn("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
+    const copied = new Promise((resolve) => copy.once("exit", resolve));
+    const times = [];
+    const timeKey = async (key, shows) => {
+      const start = Date.now();
+      execFileSync("xdotool", ["key", key]);
+      while (!shows((await seen()).box)) await sleep(5);
+      times.push(Date.now() - start);
+    };
+    for (const end = Date.now() + 3000; Date.now() < end; await sleep(50)) {
+      await timeKey("x", (box) => box === "x");
+      await timeKey("BackSpace", (box) => box === "");
+    }
+    await copied;
+    return { p50: median(times), max: Math.max(...times), count: times.length };
+  });
 }
 
 const fmt = (v) => v.toFixed(0).padStart(6);
@@ -133,6 +167,8 @@ try {
     console.log(`  ${mb} MB   floors: clipboard read by xclip ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
     const first = timed[0].results;
     console.log(`  ${mb} MB   memory after: app ${fmt(median(first.map((r) => r.app)))} MB, web process ${fmt(median(first.map((r) => r.web)))} MB`);
+    const typed = await keysWhileCopied(file);
+    console.log(`  ${mb} MB   keys while another program copies it: press to shown p50 ${fmt(typed.p50)} ms, slowest ${fmt(typed.max)} ms of ${typed.count} (xdotool and the probe included)`);
   }
 } finally {
   rmSync(dir, { recursive: true, force: true });
