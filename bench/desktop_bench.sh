@@ -42,7 +42,8 @@ cleanup() {
 trap cleanup EXIT
 export NO_AT_BRIDGE=1  # the same for both: no accessibility bus to start
 unset XDG_DATA_HOME XDG_STATE_HOME WAYLAND_DISPLAY
-now_ns() { date +%s%N; }
+# Bash's own clock: a `date` started for each reading would cost a process.
+now_ns() { echo "$((${EPOCHREALTIME/./} * 1000))"; }
 
 # start NAME LINE PROGRAM...: starts PROGRAM with a fresh home, returns once
 # its standard output shows LINE; leaves the pid in $APP and the time from
@@ -163,9 +164,12 @@ shortcut_ms() {
     n=$(cat "$WORK/focus-$1" 2>/dev/null | wc -l)
     t0=$(now_ns)
     xdotool key super+shift+space
-    for _ in $(seq 1 500); do
+    # Waits before it looks: a probe that starts processes while the window
+    # comes up would take a core from the program it times.
+    sleep 0.5
+    for _ in $(seq 1 50); do
       [ "$(cat "$WORK/focus-$1" 2>/dev/null | wc -l)" -gt "$n" ] && break
-      sleep 0.002
+      sleep 0.05
     done
     t1=$(tail -n 1 "$WORK/focus-$1")
     echo $(((t1 - t0) / 1000000)) >>"$times"
