@@ -114,13 +114,22 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
       message.find(kWriteReply) == std::string_view::npos) {
     return false;
   }
+  return takeParsedReply(page, message, nullptr);
+}
+
+bool BrowserClipboard::takeReplyWithText(PageId page, std::string_view reply, std::string& text) {
+  if (reply.find(kReadReply) == std::string_view::npos) return false;
+  return takeParsedReply(page, reply, &text);
+}
+
+bool BrowserClipboard::takeParsedReply(PageId page, std::string_view message, std::string* apart) {
   const auto parsed = json::readJson(message);
   if (!parsed || !parsed->isObject()) return false;
   const json::JsonObject& reply = parsed->asObject();
   const json::JsonValue* type = reply.find("type");
   if (type == nullptr || !type->isString()) return false;
   const bool isRead = type->asString() == kReadReply;
-  if (!isRead && type->asString() != kWriteReply) return false;
+  if (!isRead && (apart != nullptr || type->asString() != kWriteReply)) return false;
 
   // From here on the message is a reply: taken, even when it answers nothing.
   const auto id = idOf(reply);
@@ -131,8 +140,12 @@ bool BrowserClipboard::takeReply(PageId page, std::string_view message) {
     if (unchanged == nullptr || !unchanged->isBool() || !unchanged->asBool()) {
       LastRead& last = lastRead_[page];
       last.text.reset();
-      if (const json::JsonValue* value = reply.find("text");
-          value != nullptr && value->isString()) {
+      const json::JsonValue* value = reply.find("text");
+      if (apart != nullptr) {
+        // A text sent apart must come alone, and as UTF-8; otherwise the
+        // read answers no text rather than a guess.
+        if (value == nullptr && text::isValidUtf8(*apart)) last.text = std::move(*apart);
+      } else if (value != nullptr && value->isString()) {
         last.text = value->asString();
       }
       ++last.version;

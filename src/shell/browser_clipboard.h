@@ -61,10 +61,16 @@ class BrowserClipboard final : public ui::ClipboardService {
   // whether it was one (nothing else is to see it then). A reply from
   // another page than the one asked, or to no open request, is dropped.
   bool takeReply(PageId page, std::string_view message);
+  // The same for a read's reply whose text came apart from its JSON (a
+  // binary message); the text is moved from `text` when it is taken.
+  bool takeReplyWithText(PageId page, std::string_view reply, std::string& text);
   // The page is gone: the requests it had complete unanswered.
   void pageClosed(PageId page);
 
  private:
+  // `apart` is the reply's text when it came apart from `message`.
+  bool takeParsedReply(PageId page, std::string_view message, std::string* apart);
+
   struct Request {
     bool isRead = false;
     bool onlyNew = false;

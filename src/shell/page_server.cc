@@ -181,10 +181,11 @@ void PageServer::Impl::receive(PageId id, gint type, GBytes* message) {
     // feed, then the text's UTF-8 bytes, so that nobody escapes them.
     const std::size_t feed = text.find('\n');
     if (feed == std::string_view::npos) return;
-    if (!found->second->session->handleEventWithText(text.substr(0, feed),
-                                                     std::string(text.substr(feed + 1)))) {
-      return;
-    }
+    const std::string_view event = text.substr(0, feed);
+    std::string apart(text.substr(feed + 1));
+    // A read's reply with a text of megabytes comes the same way.
+    if (clipboard.takeReplyWithText(id, event, apart)) return;
+    if (!found->second->session->handleEventWithText(event, std::move(apart))) return;
   } else {
     // Clipboard replies answer our own requests; they are no launcher events.
     if (clipboard.takeReply(id, text)) return;

@@ -76,6 +76,39 @@ TEST(BrowserClipboard, ReadRepliesGiveTheTextOrNone) {
   }
 }
 
+// A long text comes apart from its reply's JSON, as a binary message does.
+TEST(BrowserClipboard, AReadsTextMayComeApartFromItsReply) {
+  struct Case {
+    const char* reply;
+    std::string apart;
+    bool taken;
+    std::optional<std::string> text;
+  };
+  const std::string megabyte(1 << 20, 'a');
+  const Case kCases[] = {
+      {R"({"type":"clipboard-text","id":1})", megabyte + "\xC3\xA9\n", true,
+       megabyte + "\xC3\xA9\n"},
+      {R"({"type":"clipboard-text","id":1,"text":"x"})", "y", true, std::nullopt},
+      {R"({"type":"clipboard-text","id":1})", "caf\xE9", true, std::nullopt},
+      {R"({"type":"clipboard-written","id":1,"ok":true})", "x", false, std::nullopt},
+      {R"({"type":"paste","text":"clipboard-text"})", "x", false, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    Fixture f;
+    f.startRead();
+    std::string apart = c.apart;
+    EXPECT_EQ(f.clipboard.takeReplyWithText(7, c.reply, apart), c.taken);
+    if (!c.taken) {
+      EXPECT_FALSE(f.read.has_value());
+      EXPECT_EQ(apart, c.apart);  // left whole for the event it is
+      continue;
+    }
+    ASSERT_TRUE(f.read.has_value());
+    EXPECT_EQ(*f.read, c.text);
+  }
+}
+
 // A page answers "unchanged" for the text it sent last; the clipboard keeps
 // that text per page, so the answer never borrows another page's text.
 TEST(BrowserClipboard, UnchangedRepliesRepeatThatPagesLastText) {

@@ -37,14 +37,15 @@ class DesktopTransport implements Transport {
 // From this many UTF-16 units on, an event's text travels apart from it.
 export const binaryTextUnits = 1 << 16;
 
-// The events whose text may travel apart from them.
-const textEvents: ReadonlySet<string> = new Set(["paste", "edit", "append"]);
+// The events whose text may travel apart from them, and the clipboard's
+// answer to a read.
+const textEvents: ReadonlySet<string> = new Set(["paste", "edit", "append", "clipboard-text"]);
 
-// An event as the socket carries it. A paste, edit or append with a long
-// `text` goes as a binary message: the rest of the event as JSON, a line
-// feed, then the text as UTF-8. Escaping megabytes into JSON and sending them
-// as a string held the page for seconds; a Blob is encoded once and sent
-// without holding it.
+// An event as the socket carries it. A paste, edit, append or clipboard
+// reply with a long `text` goes as a binary message: the rest of the event
+// as JSON, a line feed, then the text as UTF-8. Escaping megabytes into
+// JSON and sending them as a string held the page for seconds; a Blob is
+// encoded once and sent without holding it.
 export function socketMessage(event: PageEvent): string | Blob {
   if (!textEvents.has(event.type) || !("text" in event) || typeof event.text !== "string" ||
       event.text.length < binaryTextUnits) {

@@ -55,8 +55,11 @@ export async function startFixtureServer(onHello) {
       };
       if (!connections.has(token)) connections.set(token, []);
       connections.get(token).push(connection);
-      ws.on("message", (data) => {
-        const object = JSON.parse(String(data));
+      ws.on("message", (data, isBinary) => {
+        // A long text comes apart from its event, as the launcher takes it.
+        const message = String(data);
+        const feed = isBinary ? message.indexOf("\n") : -1;
+        const object = feed < 0 ? JSON.parse(message) : { ...JSON.parse(message.slice(0, feed)), text: message.slice(feed + 1) };
         connection.messages.push(object);
         if (object.type === "hello") onHello(token, connection);
       });

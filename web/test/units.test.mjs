@@ -194,7 +194,8 @@ describe("an event as the socket carries it", () => {
     { name: "no text", event: { type: "key", key: "Escape" }, binary: false, want: '{"type":"key","key":"Escape"}' },
     { name: "a short text", event: { type: "paste", text: "a\nb", seq: 1 }, binary: false, want: '{"type":"paste","text":"a\\nb","seq":1}' },
     { name: "a long text, apart from its event", event: { type: "paste", text: `${long}"\n`, seq: 2, height: 44 }, binary: true, want: `{"type":"paste","seq":2,"height":44}\n${long}"\n` },
-    { name: "a clipboard reply, whose text stays inside", event: { type: "clipboard-text", id: 4, text: long }, binary: false, want: `{"type":"clipboard-text","id":4,"text":"${long}"}` },
+    { name: "a clipboard reply with a long text", event: { type: "clipboard-text", id: 4, text: long }, binary: true, want: `{"type":"clipboard-text","id":4}\n${long}` },
+    { name: "a clipboard reply without a text", event: { type: "clipboard-text", id: 5, text: null }, binary: false, want: '{"type":"clipboard-text","id":5,"text":null}' },
     { name: "a lone surrogate, as a replacement character", event: { type: "edit", text: `${long}\ud800`, seq: 3 }, binary: true, want: `{"type":"edit","seq":3}\n${long}\ufffd` },
   ];
   for (const c of cases) {
