@@ -296,12 +296,16 @@ TEST_F(ClipboardWatcherTest, ReadCurrentSharesTheWatchersRead) {
     EXPECT_EQ(given, std::vector<std::optional<std::string>>{c.given});
     // What the paste got, the watcher recorded from the same read; a
     // clipboard that does not count is read apart from the polls.
-    if (c.changes) EXPECT_EQ(watcher.entries().front().text, c.given.value_or("A"));
+    if (c.changes) {
+      EXPECT_EQ(watcher.entries().front().text, c.given.value_or("A"));
+    }
     // The paste is answered before a new text is recorded: finding the
     // tool of megabytes takes a while.
     EXPECT_EQ(entriesWhenGiven, 1u);
     // Handed over, not copied: it may be megabytes.
-    if (c.changes && c.given) EXPECT_EQ(givenText, watcher.currentText()->shared());
+    if (c.changes && c.given) {
+      EXPECT_EQ(givenText, watcher.currentText()->shared());
+    }
   }
 }
 
