@@ -114,7 +114,12 @@ losers=()
 superlinear=()
 
 mb_of() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+# A time under the timer's 10 ms step reads as 0: against it, the ratio is
+# a lower bound (">10" for a peer of 0.1 s), or "-" when both read 0.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (b > 0) printf "%.2f", a / b; else if (a > 0) printf ">%.0f", a / 0.01; else printf "-" }'
+}
 mb_of_kb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
 printf '%-12s %-14s %7s | %-22s | %-9s %-22s | %-11s | %s\n' \
@@ -153,7 +158,7 @@ row() {
   printf '%-12s %-14s %7s | %6.3f %6.3f %6s MB | %-9s %6.3f %6.3f %6s MB | %5s %5s' \
     "${tool#/}" "$label" "$(mb_of "$input")" "$qx_wall" "$qx_cpu" "$(mb_of_kb "$qx_rss")" \
     "$peer_label" "$wall" "$cpu" "$(mb_of_kb "$rss")" "$lead" "$(ratio "$cpu" "$qx_cpu")"
-  if awk -v r="$lead" 'BEGIN { exit !(r < 1) }'; then
+  if awk -v r="$lead" 'BEGIN { exit !(r ~ /^[0-9.]+$/ && r < 1) }'; then
     printf ' LOSES'
     losers+=("${tool#/} ($label, $(mb_of "$input") MB): peer/qx $lead")
   fi
