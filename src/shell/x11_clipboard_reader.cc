@@ -117,17 +117,15 @@ class Session {
 
     std::string text;
     const Portion first = takeProperty(window, text);
-    if (first.type == incr_) {
-      text.clear();
-      return receiveIncrements(window, first.announced, std::move(text));
-    }
+    if (first.type == incr_) return receiveIncrements(window, first.announced);
     if (first.type != utf8String_ || first.format != 8) return {Outcome::askToolkit, {}};
     return judge(std::move(text));
   }
 
   // The owner hands a large text over in increments: each time the
   // property is deleted it writes the next, and an empty one at the end.
-  Result receiveIncrements(xcb_window_t window, std::size_t announced, std::string text) {
+  Result receiveIncrements(xcb_window_t window, std::size_t announced) {
+    std::string text;
     text.reserve(std::min(announced, kLargestReserve));
     for (;;) {
       const auto written = waitFor([&](const xcb_generic_event_t& event) {
