@@ -213,11 +213,18 @@ async function rendererMegabytes(browser) {
 // A large one-line JSON pasted with Ctrl+V: the time to the frame that shows
 // the first lines of its result, the time a key takes to be drawn right after
 // (Escape, which clears the result), and the renderers' memory at the end.
-async function largePaste(browser, url, megabytes) {
+// Pasted 3 s after the copy, or once the page has read the copy for the
+// launcher's clipboard watcher (the launcher then holds the text).
+async function largePaste(browser, url, megabytes, afterRead) {
   const { context, page } = await openLauncherPage(browser, url);
   const bytes = await page.evaluate(bigJson(megabytes));
+  await page.evaluate(() => {
+    const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+    navigator.clipboard.readText = () => readText().then((t) => ((window.readWhole ||= t === window.pasted), t));
+  });
   await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
-  await page.waitForTimeout(3000); // the clipboard watcher's first look at it
+  if (afterRead) await page.waitForFunction(() => window.readWhole, null, { timeout: 120000 });
+  else await page.waitForTimeout(3000);
   await page.locator("#input").focus();
   const started = await page.evaluate(() => performance.now());
   await page.keyboard.press("Control+V");
@@ -283,11 +290,16 @@ try {
     console.log("a one-line JSON pasted with Ctrl+V (target: first screen of the result within 1 s, a key within a frame, renderers within 2x the text)");
     const bareTwenty = await bareLargePaste(browser, 20);
     for (const megabytes of (process.env.PAGE_BENCH_PASTE_MB ?? "20,100").split(",").map(Number)) {
-      const ours = await largePaste(browser, launcher.url, megabytes);
-      const mb = (ours.bytes / 1e6).toFixed(1);
-      console.log(`  ${mb} MB   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);
+      let mb;
+      let first;
+      for (const [afterRead, when] of [[false, "3 s after the copy"], [true, "once the page read the copy"]]) {
+        const ours = await largePaste(browser, launcher.url, megabytes, afterRead);
+        mb = (ours.bytes / 1e6).toFixed(1);
+        first ??= ours;
+        console.log(`  ${mb} MB   ${when.padEnd(27)}   paste to first result lines ${fmt(ours.shown)} ms   Escape to its frame ${fmt(ours.escape)} ms   renderers ${ours.memory.toFixed(0)} MB (${(ours.memory / (ours.bytes / 1048576)).toFixed(2)}x the text)`);
+      }
       if (megabytes === 20) {
-        console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare ${(ours.shown / bareTwenty.shown).toFixed(2)}x`);
+        console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare, 3 s after the copy ${(first.shown / bareTwenty.shown).toFixed(2)}x`);
       }
     }
   }

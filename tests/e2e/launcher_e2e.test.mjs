@@ -33,6 +33,10 @@ async function openPage(launcher) {
   const page = await context.newPage();
   const requests = [];
   const errors = [];
+  // The beginning of each message the page sends the launcher (the browser
+  // may not report one of megabytes).
+  const sent = [];
+  page.on("websocket", (ws) => ws.on("framesent", (f) => sent.push(f.payload.slice(0, 200).toString())));
   page.on("request", (r) => requests.push(r.url()));
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("dialog", (d) => {
@@ -42,7 +46,7 @@ async function openPage(launcher) {
   await page.goto(launcher.url);
   await page.locator("#input").waitFor();
   await expectText(page, "#status-right", "23 tools");
-  return { page, context, requests, errors };
+  return { page, context, requests, errors, sent };
 }
 
 async function expectText(page, selector, text, timeoutMs) {
@@ -235,51 +239,68 @@ describe("browser edition", { skip }, () => {
     });
   });
 
-  test("a 20 MB paste stays out of the box, runs, copies whole and clears with Escape", async () => {
-    await withLauncher(async ({ page }) => {
-      await dismissWelcome(page);
-      // One line of JSON, as a document copied from a log or a response.
-      const bytes = await page.evaluate(() => {
-        const items = [];
-        for (let i = 0; i < 360000; i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
-        window.pasted = JSON.stringify(items);
-        return navigator.clipboard.writeText(window.pasted).then(() => window.pasted.length);
+  // Pasted at once, the page takes the text from the clipboard and sends it;
+  // once the launcher has read the copy, the paste key is left to it.
+  for (const { way, afterRead } of [
+    { way: "pasted at once", afterRead: false },
+    { way: "pasted once the launcher read the copy", afterRead: true },
+  ]) {
+    test(`a 20 MB paste, ${way}, stays out of the box, runs, copies whole and clears with Escape`, async () => {
+      await withLauncher(async ({ page, sent }) => {
+        await dismissWelcome(page);
+        // The page reads the clipboard for the launcher's watcher.
+        await page.evaluate(() => {
+          const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+          navigator.clipboard.readText = () => readText().then((t) => ((window.readWhole ||= t === window.pasted), t));
+        });
+        // One line of JSON, as a document copied from a log or a response.
+        const bytes = await page.evaluate(() => {
+          const items = [];
+          for (let i = 0; i < 360000; i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
+          window.pasted = JSON.stringify(items);
+          return navigator.clipboard.writeText(window.pasted).then(() => window.pasted.length);
+        });
+        assert.ok(bytes > 20_000_000, `${bytes} bytes`);
+        if (afterRead) {
+          await waitFor("the launcher's read of the copy", () => page.evaluate(() => window.readWhole), 10000);
+        }
+        const launcherPastes = () => sent.filter((m) => m.includes('"type":"paste-clipboard"')).length;
+        await page.locator("#input").focus();
+        await page.keyboard.press("Control+V");
+        await expectText(page, "#result-header", "JSON Formatter", 30000);
+        await expectText(page, "#result-body", '"name": "item 0"', 30000);
+        await expectText(page, "#input-size", "MB");
+        assert.equal(launcherPastes(), afterRead ? 1 : 0);
+        // Held: the box keeps only the beginning, and the result stays.
+        await page.waitForTimeout(2000);
+        assert.ok((await page.locator("#input").inputValue()).length <= 1024);
+        await expectText(page, "#result-header", "JSON Formatter");
+
+        // Copying the box copies every byte of the text.
+        await page.evaluate(() => navigator.clipboard.writeText(""));
+        await page.locator("#input").focus();
+        await page.keyboard.press("Control+A");
+        await page.keyboard.press("Control+C");
+        // Read back every half second: each read moves 20 MB.
+        let copied = false;
+        for (let i = 0; i < 40 && !copied; i++) {
+          await page.waitForTimeout(500);
+          copied = await page.evaluate(() => navigator.clipboard.readText().then((t) => t === window.pasted));
+        }
+        assert.ok(copied, "the whole text on the clipboard");
+
+        // Escape clears the result, then the text; nothing comes back.
+        await page.keyboard.press("Escape");
+        await waitFor("the result to clear", async () => !(await page.locator("#result-area").isVisible()), 5000);
+        await page.keyboard.press("Escape");
+        await waitFor("the box to clear", async () => (await page.locator("#input").inputValue()) === "", 5000);
+        await page.waitForTimeout(2000);
+        assert.equal(await page.locator("#input").inputValue(), "");
+        assert.equal(await page.locator("#input-size").textContent(), "");
+        assert.equal(await page.locator("#result-area").isVisible(), false);
       });
-      assert.ok(bytes > 20_000_000, `${bytes} bytes`);
-      await page.locator("#input").focus();
-      await page.keyboard.press("Control+V");
-      await expectText(page, "#result-header", "JSON Formatter", 30000);
-      await expectText(page, "#result-body", '"name": "item 0"', 30000);
-      await expectText(page, "#input-size", "MB");
-      // Held: the box keeps only the beginning, and the result stays.
-      await page.waitForTimeout(2000);
-      assert.ok((await page.locator("#input").inputValue()).length <= 1024);
-      await expectText(page, "#result-header", "JSON Formatter");
-
-      // Copying the box copies every byte of the text.
-      await page.evaluate(() => navigator.clipboard.writeText(""));
-      await page.locator("#input").focus();
-      await page.keyboard.press("Control+A");
-      await page.keyboard.press("Control+C");
-      // Read back every half second: each read moves 20 MB.
-      let copied = false;
-      for (let i = 0; i < 40 && !copied; i++) {
-        await page.waitForTimeout(500);
-        copied = await page.evaluate(() => navigator.clipboard.readText().then((t) => t === window.pasted));
-      }
-      assert.ok(copied, "the whole text on the clipboard");
-
-      // Escape clears the result, then the text; nothing comes back.
-      await page.keyboard.press("Escape");
-      await waitFor("the result to clear", async () => !(await page.locator("#result-area").isVisible()), 5000);
-      await page.keyboard.press("Escape");
-      await waitFor("the box to clear", async () => (await page.locator("#input").inputValue()) === "", 5000);
-      await page.waitForTimeout(2000);
-      assert.equal(await page.locator("#input").inputValue(), "");
-      assert.equal(await page.locator("#input-size").textContent(), "");
-      assert.equal(await page.locator("#result-area").isVisible(), false);
     });
-  });
+  }
 
   test("a 20 MB result appears and scrolls by windows", async () => {
     await withLauncher(async ({ page }) => {

@@ -59,7 +59,7 @@ export class InputBox {
   // shorter line needs no measuring.
   private boxWidth: number | null = null;
   private oneRow = { units: -1, height: 0 };
-  // The launcher reads the system clipboard itself.
+  // The launcher reads the system clipboard itself (the desktop app).
   private launcherPastes = false;
   // A paste left to the launcher, until the line it makes arrives: where
   // the caret goes then is counted from the end, as the text after the
@@ -71,6 +71,9 @@ export class InputBox {
     private readonly measure: HTMLTextAreaElement,
     private readonly sizeBadge: HTMLElement,
     private readonly send: (event: PageEvent) => void,
+    // Whether the launcher holds the clipboard's text already, as the
+    // browser edition's launcher does after the page sent it a large one.
+    private readonly launcherHasClipboard: () => boolean = () => false,
   ) {
     new ResizeObserver(() => {
       this.boxWidth = null;
@@ -85,7 +88,7 @@ export class InputBox {
         e.preventDefault();
         return;
       }
-      if (this.launcherPastes && isPasteKey(e)) {
+      if (isPasteKey(e) && (this.launcherPastes || this.launcherHasClipboard())) {
         // The launcher most often holds the text already: megabytes never
         // cross from the clipboard into the page and back.
         e.preventDefault();

@@ -16,8 +16,16 @@ import { connect, type Transport } from "./transport";
 
 class Page {
   private transport: Transport | null = null;
-  private readonly input = new InputBox(byId("input"), byId("input-measure"), byId("input-size"), (e) =>
-    this.send(e),
+  private readonly clipboardReads = new ClipboardReads(
+    navigator.clipboard as Clipboard | undefined,
+    window,
+  );
+  private readonly input = new InputBox(
+    byId("input"),
+    byId("input-measure"),
+    byId("input-size"),
+    (e) => this.send(e),
+    () => this.clipboardReads.launcherHasText(),
   );
   private readonly frame = new Frame();
   private readonly main = new MainColumn((range) => this.send({ type: "view", ...range }));
@@ -28,10 +36,6 @@ class Page {
   private pending: Snapshot | null = null;
   // A frame is awaited: snapshots that come meanwhile are drawn in it.
   private frameAwaited = false;
-  private readonly clipboardReads = new ClipboardReads(
-    navigator.clipboard as Clipboard | undefined,
-    window,
-  );
 
   start(): void {
     applyPlatformCaptions(document);

@@ -494,6 +494,66 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  // The page's paste would take the megabytes from the browser only to send
+  // them back: a paste key is left to the launcher when it holds the text.
+  test("leaves the paste of a large clipboard the launcher holds to the launcher", async () => {
+    const holdReads = () => {
+      const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+      navigator.clipboard.readText = async () => {
+        if (window.holdReads) await new Promise((r) => (window.releaseRead = r));
+        return readText();
+      };
+    };
+    const p = await open("empty-state", {}, { initScript: holdReads });
+    const large = "x".repeat(100_000);
+    let id = 0;
+    const launcherReads = async () => {
+      p.connection.send({ type: "clipboard-read", id: ++id });
+      await waitFor(`answer ${id}`, () => p.sent("clipboard-text").length === id);
+    };
+    const write = (text) => () =>
+      p.page.evaluate((t) => {
+        const told = new Promise((r) => navigator.clipboard.addEventListener("clipboardchange", r, { once: true }));
+        return navigator.clipboard.writeText(t).then(() => told);
+      }, text);
+    const steps = [
+      // [what happens before Ctrl+V, what the paste sends]
+      [write(large), "paste"],
+      [launcherReads, "paste-clipboard"],
+      [null, "paste-clipboard"],
+      [write(`${large}y`), "paste"],
+      [launcherReads, "paste-clipboard"],
+      [() => p.page.evaluate(() => window.dispatchEvent(new Event("focus"))), "paste"],
+      [launcherReads, "paste-clipboard"],
+      [write("small"), "paste"],
+      [launcherReads, "paste"],
+    ];
+    for (const [i, [before, sends]] of steps.entries()) {
+      if (before) await before();
+      const counts = () => [p.sent("paste").length, p.sent("paste-clipboard").length];
+      const [pastes, launcherPastes] = counts();
+      await p.page.keyboard.press("Control+V");
+      await waitFor(`step ${i}'s paste`, () => counts()[0] + counts()[1] > pastes + launcherPastes);
+      await settle();
+      assert.deepEqual(counts(), sends === "paste" ? [pastes + 1, launcherPastes] : [pastes, launcherPastes + 1], `step ${i}`);
+    }
+
+    // While a read is under way the launcher would wait for it: the page pastes.
+    await write(large)();
+    await launcherReads();
+    await write(`${large}z`)();
+    await p.page.evaluate(() => (window.holdReads = true));
+    p.connection.send({ type: "clipboard-read", id: ++id });
+    await waitFor("the held read", () => p.page.evaluate(() => window.releaseRead !== undefined));
+    const pastes = p.sent("paste").length;
+    await p.page.keyboard.press("Control+V");
+    await waitFor("the page's paste", () => p.sent("paste").length === pastes + 1);
+    assert.equal(p.sent("paste").at(-1).text, `${large}z`);
+    await p.page.evaluate(() => window.releaseRead());
+    await waitFor("the held read's answer", () => p.sent("clipboard-text").length === id);
+    await p.close();
+  });
+
   test("answers no text when the browser refuses the clipboard", async () => {
     const p = await open("empty-state", {}, { permissions: [] });
     p.connection.send({ type: "clipboard-read", id: 9 });
