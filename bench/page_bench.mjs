@@ -218,10 +218,12 @@ async function rendererMegabytes(browser) {
 async function largePaste(browser, url, megabytes, afterRead) {
   const { context, page } = await openLauncherPage(browser, url);
   const bytes = await page.evaluate(bigJson(megabytes));
-  await page.evaluate(() => {
-    const readText = navigator.clipboard.readText.bind(navigator.clipboard);
-    navigator.clipboard.readText = () => readText().then((t) => ((window.readWhole ||= t === window.pasted), t));
-  });
+  if (afterRead) {
+    await page.evaluate(() => {
+      const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+      navigator.clipboard.readText = () => readText().then((t) => ((window.readWhole ||= t === window.pasted), t));
+    });
+  }
   await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
   if (afterRead) await page.waitForFunction(() => window.readWhole, null, { timeout: 120000 });
   else await page.waitForTimeout(3000);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "shell/guarded_call.h"
@@ -116,21 +117,16 @@ void DesktopClipboard::readText(ReadDone done) {
     return;
   }
   impl_->x11Reader->read([&loop = loop_, done = std::move(done)](X11ClipboardReader::Result read) {
-    switch (read.outcome) {
-      case X11ClipboardReader::Outcome::text:
-        loop.post([done, text = std::move(read.text)]() mutable {
-          if (done) done(std::move(text));
-        });
-        return;
-      case X11ClipboardReader::Outcome::nothing:
-        loop.post([done] {
-          if (done) done(std::nullopt);
-        });
-        return;
-      case X11ClipboardReader::Outcome::askToolkit:
-        loop.post([&loop, done] { readThroughToolkit(loop, done); });
-        return;
+    using Outcome = X11ClipboardReader::Outcome;
+    if (read.outcome == Outcome::askToolkit) {
+      loop.post([&loop, done] { readThroughToolkit(loop, done); });
+      return;
     }
+    std::optional<std::string> text;
+    if (read.outcome == Outcome::text) text = std::move(read.text);
+    loop.post([done, text = std::move(text)]() mutable {
+      if (done) done(std::move(text));
+    });
   });
 }
 
