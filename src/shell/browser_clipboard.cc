@@ -185,6 +185,12 @@ void BrowserClipboard::readAnswered(std::uint64_t id, PageId page) {
   }
 }
 
+std::optional<std::string> BrowserClipboard::heldText(PageId page) const {
+  const auto last = lastRead_.find(page);
+  if (last == lastRead_.end()) return std::nullopt;
+  return last->second.text;
+}
+
 void BrowserClipboard::pageClosed(PageId page) {
   lastRead_.erase(page);
   if (readOnItsWay_ && readOnItsWay_->page == page) {

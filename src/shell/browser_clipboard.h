@@ -66,6 +66,10 @@ class BrowserClipboard final : public ui::ClipboardService {
   bool takeReplyWithText(PageId page, std::string_view reply, std::string& text);
   // The page is gone: the requests it had complete unanswered.
   void pageClosed(PageId page);
+  // The text `page` last sent, which it would answer "unchanged" to: a
+  // paste the page leaves to the launcher while the clipboard still holds
+  // it takes it at once, without asking the page again.
+  std::optional<std::string> heldText(PageId page) const;
 
  private:
   // `apart` is the reply's text when it came apart from `message`.

@@ -189,8 +189,18 @@ void PageServer::Impl::receive(PageId id, gint type, GBytes* message) {
   } else {
     // Clipboard replies answer our own requests; they are no launcher events.
     if (clipboard.takeReply(id, text)) return;
+    // The page leaves a paste to the launcher only when the clipboard holds
+    // the text it last sent: pasted at once, it lands before the keys that
+    // follow it (a read would answer after them).
+    std::optional<std::string> held;
+    if (text.find("paste-clipboard") != std::string_view::npos &&
+        ui::isShortEventOfType(text, "paste-clipboard")) {
+      held = clipboard.heldText(id);
+    }
     // A refused event (bad JSON, an unknown type) has changed nothing.
-    if (!found->second->session->handleEvent(text)) return;
+    const auto handled = held ? found->second->session->handleEventWithText(text, std::move(*held))
+                              : found->second->session->handleEvent(text);
+    if (!handled) return;
   }
 
   // The event may have closed pages; look this one up again.

@@ -62,13 +62,17 @@ struct EventRouter::EventRoute {
   Outcome (EventRouter::*handle)(json::JsonObject&);
 };
 
-bool isHelloEvent(std::string_view message) {
-  constexpr std::size_t kLongestHello = 256;
-  if (message.size() > kLongestHello) return false;
+bool isShortEventOfType(std::string_view message, std::string_view type) {
+  constexpr std::size_t kLongestShortEvent = 256;
+  if (message.size() > kLongestShortEvent) return false;
   const auto parsed = json::readJson(message);
   if (!parsed || !parsed->isObject()) return false;
-  const json::JsonValue* type = parsed->asObject().find("type");
-  return type != nullptr && type->isString() && type->asString() == "hello";
+  const json::JsonValue* found = parsed->asObject().find("type");
+  return found != nullptr && found->isString() && found->asString() == type;
+}
+
+bool isHelloEvent(std::string_view message) {
+  return isShortEventOfType(message, "hello");
 }
 
 EventRouter::EventRouter(Launcher& launcher, PageReport& report)
@@ -135,12 +139,18 @@ EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
 }
 
 // A paste left to the launcher: the page sent where in its box it goes, not
-// the clipboard's text.
+// the clipboard's text. A text given with it is the clipboard's, which the
+// launcher already held; it is pasted at once, before any later event.
 EventRouter::Outcome EventRouter::pasteClipboard(json::JsonObject& event) {
   takeSeq(event);
   const auto start = countMember(event, "start");
   const auto end = countMember(event, "end");
-  launcher_.pasteClipboard(start && end ? std::optional(PasteSpot{*start, *end}) : std::nullopt);
+  const auto spot = start && end ? std::optional(PasteSpot{*start, *end}) : std::nullopt;
+  if (auto held = takeStringMember(event, "text")) {
+    launcher_.pasteHeld(std::move(*held), spot);
+  } else {
+    launcher_.pasteClipboard(spot);
+  }
   return {};
 }
 

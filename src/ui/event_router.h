@@ -47,8 +47,11 @@ class EventRouter {
   PageReport& report_;
 };
 
+// Whether `message` is an event of `type` of a few bytes; longer messages
+// are not read again.
+bool isShortEventOfType(std::string_view message, std::string_view type);
 // Whether `message` is a page's hello, which is answered at once with a
-// whole snapshot. A hello is a few bytes; longer messages are not read again.
+// whole snapshot.
 bool isHelloEvent(std::string_view message);
 
 }  // namespace quorvix::ui

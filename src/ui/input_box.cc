@@ -112,6 +112,10 @@ void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
   context_.services.clipboardWatcher.readCurrent(std::move(done));
 }
 
+void InputBox::pasteHeld(std::string pasted, std::optional<PasteSpot> spot) {
+  if (!pasted.empty()) pasteRead(text::SharedText(std::move(pasted)), spot, context_.textChanges);
+}
+
 void InputBox::pasteRead(text::SharedText pasted, std::optional<PasteSpot> spot,
                          std::uint64_t textChanges) {
   LineText& line = context_.state.inputText;

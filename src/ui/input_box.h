@@ -39,6 +39,8 @@ class InputBox {
   // spot, the line is one the box holds only the beginning of, or the user
   // changed the line before the clipboard answered.
   void pasteClipboard(std::optional<PasteSpot> spot);
+  // The same paste, at once, of the clipboard's text the caller holds.
+  void pasteHeld(std::string pasted, std::optional<PasteSpot> spot);
   // The height the page measured for the line the launcher set at
   // `inputVersion`; ignored once the launcher has set another.
   void measuredHeight(int contentHeight, std::uint64_t inputVersion);

@@ -83,6 +83,10 @@ class Launcher {
   // A paste from the clipboard that the launcher reads itself (see
   // InputBox::pasteClipboard).
   void pasteClipboard(std::optional<PasteSpot> spot) { input_.pasteClipboard(spot); }
+  // The same with the clipboard's text already at hand (InputBox::pasteHeld).
+  void pasteHeld(std::string pasted, std::optional<PasteSpot> spot) {
+    input_.pasteHeld(std::move(pasted), spot);
+  }
   // See InputBox::measuredHeight.
   void measuredHeight(int contentHeight, std::uint64_t inputVersion) {
     input_.measuredHeight(contentHeight, inputVersion);

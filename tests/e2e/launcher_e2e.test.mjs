@@ -309,12 +309,18 @@ describe("browser edition", { skip }, () => {
       // 21 MB of formatted JSON out (a browser's text box itself takes
       // seconds to take a 20 MB paste).
       await page.evaluate(() => {
+        const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+        navigator.clipboard.readText = () => readText().then((t) => ((window.readWhole ||= t === window.pasted), t));
         const columns = ["identifier_number", "display_name", "active_flag", "score_value", "region_code",
           "team_name", "level_rank", "created_day", "updated_day", "owner_name"];
         const lines = [columns.join(",")];
         for (let i = 0; i < 70000; i++) lines.push(columns.map((_, j) => String((i + j) % 10)).join(","));
-        return navigator.clipboard.writeText(lines.join("\n"));
+        window.pasted = lines.join("\n");
+        return navigator.clipboard.writeText(window.pasted);
       });
+      // Once the launcher holds the copy the paste is left to it: the Enter
+      // pressed right after must still run the pasted line.
+      await waitFor("the launcher's read of the copy", () => page.evaluate(() => window.readWhole), 10000);
       await page.locator("#input").focus();
       await page.keyboard.type("csvjson ");
       await page.keyboard.press("Control+V");

@@ -110,16 +110,21 @@ TEST(BrowserClipboard, AReadsTextMayComeApartFromItsReply) {
 }
 
 // A page answers "unchanged" for the text it sent last; the clipboard keeps
-// that text per page, so the answer never borrows another page's text.
+// that text per page, so the answer (or a paste that takes the held text)
+// never borrows another page's text.
 TEST(BrowserClipboard, UnchangedRepliesRepeatThatPagesLastText) {
   Fixture f;
+  EXPECT_EQ(f.clipboard.heldText(7), std::nullopt);
   f.startRead();
   EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":1,"text":"big"})"));
   f.startRead();
   EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":2,"unchanged":true})"));
   ASSERT_TRUE(f.read.has_value());
   EXPECT_EQ(*f.read, std::optional<std::string>("big"));
+  EXPECT_EQ(f.clipboard.heldText(7), std::optional<std::string>("big"));
+  EXPECT_EQ(f.clipboard.heldText(8), std::nullopt);
   f.clipboard.pageClosed(7);
+  EXPECT_EQ(f.clipboard.heldText(7), std::nullopt);
   f.startRead();
   EXPECT_TRUE(f.clipboard.takeReply(7, R"({"type":"clipboard-text","id":3,"unchanged":true})"));
   ASSERT_TRUE(f.read.has_value());

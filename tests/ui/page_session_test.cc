@@ -303,6 +303,14 @@ TEST_F(PageSessionTest, APasteLeftToTheLauncherTakesTheClipboardWhereTheSelectio
   send(R"({"type":"edit","seq":5,"text":"ab"})");
   snap = send(R"({"type":"paste-clipboard","seq":6,"start":1,"end":1})");
   EXPECT_EQ(driver_.launcher().state().inputText, "ab");
+
+  // The browser edition's launcher may hold the clipboard's text already:
+  // given with the event, it is pasted at once, and the clipboard is not
+  // read (here it would paste nothing).
+  PageSession page(driver_.launcher());
+  EXPECT_TRUE(page.handleEventWithText(R"({"type":"paste-clipboard","seq":7,"start":1,"end":1})",
+                                       "1\r\n2"));
+  EXPECT_EQ(driver_.launcher().state().inputText, "a1\n2b");
 }
 
 TEST_F(PageSessionTest, LoneSurrogatesLeaveAsReplacementCharacters) {
