@@ -261,10 +261,16 @@ describe("browser edition", { skip }, () => {
           return navigator.clipboard.writeText(window.pasted).then(() => window.pasted.length);
         });
         assert.ok(bytes > 20_000_000, `${bytes} bytes`);
+        const count = (part) => sent.filter((m) => m.includes(part)).length;
         if (afterRead) {
           await waitFor("the launcher's read of the copy", () => page.evaluate(() => window.readWhole), 10000);
+          // The browser may tell of the test's own copy only once that read
+          // has begun; the page then reads again at the next poll. A poll
+          // answered "unchanged" shows the page settled on the text.
+          const settled = count('"unchanged":true');
+          await waitFor("a poll answered unchanged", async () => count('"unchanged":true') > settled, 10000);
         }
-        const launcherPastes = () => sent.filter((m) => m.includes('"type":"paste-clipboard"')).length;
+        const launcherPastes = () => count('"type":"paste-clipboard"');
         await page.locator("#input").focus();
         await page.keyboard.press("Control+V");
         await expectText(page, "#result-header", "JSON Formatter", 30000);
