@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -141,16 +142,24 @@ EventRouter::Outcome EventRouter::paste(json::JsonObject& event) {
 // A paste left to the launcher: the page sent where in its box it goes, not
 // the clipboard's text. A text given with it is the clipboard's, which the
 // launcher already held; it is pasted at once, before any later event.
+// Otherwise the paste's `seq` is taken in only once the clipboard answered:
+// the page holds the keys pressed after the paste until a snapshot shows it,
+// so that they land after the pasted text.
 EventRouter::Outcome EventRouter::pasteClipboard(json::JsonObject& event) {
-  takeSeq(event);
   const auto start = countMember(event, "start");
   const auto end = countMember(event, "end");
   const auto spot = start && end ? std::optional(PasteSpot{*start, *end}) : std::nullopt;
   if (auto held = takeStringMember(event, "text")) {
+    takeSeq(event);
     launcher_.pasteHeld(std::move(*held), spot);
-  } else {
-    launcher_.pasteClipboard(spot);
+    return {};
   }
+  const auto* seqValue = event.find("seq");
+  const double seq = seqValue != nullptr && seqValue->isNumber() ? seqValue->asNumber() : 0;
+  launcher_.pasteClipboard(spot,
+                           [alive = std::weak_ptr<const void>(alive_), &report = report_, seq] {
+                             if (!alive.expired()) report.inputSeq = std::max(report.inputSeq, seq);
+                           });
   return {};
 }
 

@@ -5,6 +5,7 @@
 // not among them: the headless driver handles those itself.
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ class EventRouter {
 
   Launcher& launcher_;
   PageReport& report_;
+  // Expires with the router (its page), for a clipboard that answers later.
+  std::shared_ptr<const void> alive_ = std::make_shared<char>();
 };
 
 // Whether `message` is an event of `type` of a few bytes; longer messages

@@ -103,11 +103,18 @@ void InputBox::paste(std::string pasted, std::string newText, std::optional<int>
   autoRun_.checkPaste(std::move(pasted));
 }
 
-void InputBox::pasteClipboard(std::optional<PasteSpot> spot) {
+void InputBox::pasteClipboard(std::optional<PasteSpot> spot, std::function<void()> answered) {
   const std::uint64_t changes = context_.textChanges;
-  auto done = context_.onLoop([this, spot, changes](std::optional<text::SharedText> text) {
-    if (text && !text->empty()) pasteRead(std::move(*text), spot, changes);
-  });
+  auto done = context_.onLoop(
+      [this, spot, changes, answered = std::move(answered)](std::optional<text::SharedText> text) {
+        if (answered) answered();
+        if (text && !text->empty()) {
+          pasteRead(std::move(*text), spot, changes);
+        } else {
+          // Nothing to paste; the page still learns that the paste is over.
+          context_.changed();
+        }
+      });
   // The watcher has most often read this very text already, or is reading it.
   context_.services.clipboardWatcher.readCurrent(std::move(done));
 }

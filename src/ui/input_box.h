@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,10 @@ class InputBox {
   // itself: its text replaces the box's selection `spot` (UTF-16 units, as
   // the box counts them), or goes to the end of the line when there is no
   // spot, the line is one the box holds only the beginning of, or the user
-  // changed the line before the clipboard answered.
-  void pasteClipboard(std::optional<PasteSpot> spot);
+  // changed the line before the clipboard answered. `answered` runs on the
+  // loop when the clipboard has answered, just before its text (if any) is
+  // placed.
+  void pasteClipboard(std::optional<PasteSpot> spot, std::function<void()> answered = {});
   // The same paste, at once, of the clipboard's text the caller holds.
   void pasteHeld(std::string pasted, std::optional<PasteSpot> spot);
   // The height the page measured for the line the launcher set at

@@ -82,7 +82,9 @@ class Launcher {
              std::optional<int> contentHeight = std::nullopt);
   // A paste from the clipboard that the launcher reads itself (see
   // InputBox::pasteClipboard).
-  void pasteClipboard(std::optional<PasteSpot> spot) { input_.pasteClipboard(spot); }
+  void pasteClipboard(std::optional<PasteSpot> spot, std::function<void()> answered = {}) {
+    input_.pasteClipboard(spot, std::move(answered));
+  }
   // The same with the clipboard's text already at hand (InputBox::pasteHeld).
   void pasteHeld(std::string pasted, std::optional<PasteSpot> spot) {
     input_.pasteHeld(std::move(pasted), spot);

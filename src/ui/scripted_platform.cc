@@ -1,9 +1,20 @@
 #include "ui/scripted_platform.h"
 
+#include <utility>
+
 namespace quorvix::ui {
 
 void ScriptedClipboard::readText(ReadDone done) {
+  if (holding_) {
+    heldReads_.push_back(std::move(done));
+    return;
+  }
   done(broken_ ? std::nullopt : system_);
+}
+
+void ScriptedClipboard::releaseReads() {
+  holding_ = false;
+  for (auto& done : std::exchange(heldReads_, {})) readText(std::move(done));
 }
 
 void ScriptedClipboard::writeText(std::string text, WriteDone done) {

@@ -30,11 +30,17 @@ class ScriptedClipboard final : public ClipboardService {
   const std::optional<std::string>& lastWritten() const { return lastWritten_; }
   // Makes reads answer nothing and writes fail, as a broken clipboard would.
   void setBroken(bool broken) { broken_ = broken; }
+  // While held, reads wait, as a clipboard owner slow to hand over
+  // megabytes makes them; releasing answers them with the text held then.
+  void holdReads() { holding_ = true; }
+  void releaseReads();
 
  private:
   std::optional<std::string> system_;
   std::optional<std::string> lastWritten_;
   bool broken_ = false;
+  bool holding_ = false;
+  std::vector<ReadDone> heldReads_;
 };
 
 class RecordingWindow final : public WindowOps {

@@ -209,6 +209,25 @@ check "after Escape the window answers the next command" within 15 clipboard_is 
 sleep 2
 check "and the app still runs" app_alive
 
+# --- keys pressed right after a paste act after it ---
+
+# A text that runs only on Enter, copied anew: the app is still reading it
+# when Ctrl+V and Enter arrive, and Enter must run the line with the paste,
+# not the bare tool name.
+awk 'BEGIN { for (i = 0; i < 600000; i++) printf "line %d of the copied notes\n", i }' >"$WORK/notes.txt"
+xdotool key --clearmodifiers Escape Escape
+xdotool type --delay 20 'hash '
+xclip -selection clipboard <"$WORK/notes.txt"
+xdotool key --clearmodifiers ctrl+v Return
+check "Enter right after a $(($(stat -c %s "$WORK/notes.txt") / 1000000)) MB paste runs the line with it" \
+  within 60 history_has_prefix $'hash line 0 of the copied notes\nline 1'
+xdotool key --clearmodifiers Escape Escape
+xdotool type --delay 20 'b64 ok'
+xdotool key --clearmodifiers Return
+sleep 1
+xdotool key --clearmodifiers Return
+check "after Escape the window answers the next command" within 15 clipboard_is "b2s="
+
 # --- a second start hands its link to the first, which stays hidden ---
 
 xdotool key --clearmodifiers ctrl+w

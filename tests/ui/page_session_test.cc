@@ -303,12 +303,26 @@ TEST_F(PageSessionTest, APasteLeftToTheLauncherTakesTheClipboardWhereTheSelectio
   send(R"({"type":"edit","seq":5,"text":"ab"})");
   snap = send(R"({"type":"paste-clipboard","seq":6,"start":1,"end":1})");
   EXPECT_EQ(driver_.launcher().state().inputText, "ab");
+  EXPECT_EQ(at(snap, "inputSeq").asNumber(), 6) << "the page learns that the paste is over";
+
+  // A clipboard slow to answer: the paste's seq is taken in only with the
+  // text, as the page holds the keys pressed after the paste until then.
+  send(R"({"type":"clipboard","text":"XY"})");
+  driver_.clipboard().holdReads();
+  snap = send(R"({"type":"paste-clipboard","seq":7,"start":1,"end":1})");
+  EXPECT_EQ(at(snap, "inputSeq").asNumber(), 6);
+  EXPECT_EQ(text(snap, "inputText"), "ab");
+  driver_.clipboard().releaseReads();
+  snap = send(R"({"type":"advance","ms":0})");
+  EXPECT_EQ(at(snap, "inputSeq").asNumber(), 7);
+  EXPECT_EQ(text(snap, "inputText"), "aXYb");
+  send(R"({"type":"edit","seq":8,"text":"ab"})");
 
   // The browser edition's launcher may hold the clipboard's text already:
   // given with the event, it is pasted at once, and the clipboard is not
   // read (here it would paste nothing).
   PageSession page(driver_.launcher());
-  EXPECT_TRUE(page.handleEventWithText(R"({"type":"paste-clipboard","seq":7,"start":1,"end":1})",
+  EXPECT_TRUE(page.handleEventWithText(R"({"type":"paste-clipboard","seq":9,"start":1,"end":1})",
                                        "1\r\n2"));
   EXPECT_EQ(driver_.launcher().state().inputText, "a1\n2b");
 }

@@ -3,7 +3,7 @@
 // the box only when they are newer than the last one applied, so fast typing
 // is never clobbered by an answer to an older keystroke.
 
-import { boxSuppresses } from "./keys";
+import { boxSuppresses, isTypedKey, waitsForPaste } from "./keys";
 import type { PageEvent, Snapshot } from "./protocol";
 
 // A text longer than this (in UTF-16 code units) never enters the box:
@@ -29,6 +29,12 @@ const measuredPrefixUnits = 4096;
 // A line of printable ASCII: in the box's monospace font its width grows
 // with its length alone.
 const plainAsciiLine = /^[\x20-\x7e]*$/;
+
+// Keys pressed after a paste left to the launcher wait for its line at most
+// this long: a clipboard that never answers must not keep them for good.
+const pasteWaitMs = 5000;
+
+type HeldKey = Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;
 
 // Ctrl+V (Cmd+V on a Mac) or Shift+Insert: the keys that paste into a text
 // field.
@@ -65,6 +71,11 @@ export class InputBox {
   // the caret goes then is counted from the end, as the text after the
   // selection stays as it was.
   private launcherPaste: { seq: number; unitsAfter: number } | null = null;
+  // The last paste left to the launcher, until a snapshot shows it taken
+  // in, and the keys pressed meanwhile: they go on once the pasted line is
+  // in the box, so that they act after the paste, as they were pressed.
+  private awaitedPaste: { seq: number; timer: ReturnType<typeof setTimeout> } | null = null;
+  private heldKeys: HeldKey[] = [];
 
   constructor(
     private readonly box: HTMLTextAreaElement,
@@ -118,6 +129,28 @@ export class InputBox {
     this.appliedVersion = -1;
     this.seq = 0;
     this.focusRequestsSeen = null;
+    this.stopAwaiting();
+    this.heldKeys = [];
+  }
+
+  // Called first for every key press in the page: a key that must act after
+  // a paste still on its way is kept from every handler and held.
+  holdsKey(e: KeyboardEvent): boolean {
+    if (this.awaitedPaste === null && this.heldKeys.length === 0) return false;
+    // The held keys themselves, pressed again by the page.
+    if (!e.isTrusted || e.isComposing || e.keyCode === 229) return false;
+    if (!waitsForPaste(e) && !(isPasteKey(e) && this.launcherPastes)) return false;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    this.heldKeys.push({
+      key: e.key,
+      code: e.code,
+      ctrlKey: e.ctrlKey,
+      metaKey: e.metaKey,
+      shiftKey: e.shiftKey,
+      altKey: e.altKey,
+    });
+    return true;
   }
 
   apply(s: Snapshot): void {
@@ -157,6 +190,29 @@ export class InputBox {
     }
     if (this.focusRequestsSeen !== null && s.focusRequests > this.focusRequestsSeen) this.focus();
     this.focusRequestsSeen = s.focusRequests;
+    if (this.awaitedPaste !== null && !(s.inputSeq < this.awaitedPaste.seq)) this.pasteArrived();
+  }
+
+  private pasteArrived(): void {
+    this.stopAwaiting();
+    // Each key as if pressed now: the page's handlers see it again, and what
+    // the field would have done by itself (typing, deleting) is done here,
+    // since a key made by a script does nothing by itself. A key that leaves
+    // another paste to the launcher holds the rest again.
+    while (this.awaitedPaste === null && this.heldKeys.length > 0) {
+      const k = this.heldKeys.shift()!;
+      const press = new KeyboardEvent("keydown", { ...k, bubbles: true, cancelable: true });
+      const target = document.activeElement ?? document.body;
+      if (!target.dispatchEvent(press) || target !== this.box) continue;
+      if (isTypedKey(k)) document.execCommand("insertText", false, k.key);
+      else if (k.key === "Backspace") document.execCommand("delete");
+      else if (k.key === "Delete") document.execCommand("forwardDelete");
+    }
+  }
+
+  private stopAwaiting(): void {
+    if (this.awaitedPaste !== null) clearTimeout(this.awaitedPaste.timer);
+    this.awaitedPaste = null;
   }
 
   private onInput(e: InputEvent): void {
@@ -202,6 +258,8 @@ export class InputBox {
 
   private pasteByLauncher(): void {
     const seq = ++this.seq;
+    this.stopAwaiting();
+    this.awaitedPaste = { seq, timer: setTimeout(() => this.pasteArrived(), pasteWaitMs) };
     if (this.largeHead !== null) {
       this.launcherPaste = null;
       this.send({ type: "paste-clipboard", seq });
@@ -219,7 +277,7 @@ export class InputBox {
     if (e.key === "Backspace" || e.key === "Delete") {
       e.preventDefault();
       this.clearLarge();
-    } else if (e.key.length === 1 || (e.key.length === 2 && e.key.codePointAt(0)! > 0xffff)) {
+    } else if (isTypedKey(e)) {
       e.preventDefault();
       this.send({ type: "append", text: e.key, seq: ++this.seq });
     }

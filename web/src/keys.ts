@@ -55,3 +55,21 @@ export function isReported(k: KeyFacts): boolean {
   if (modifierKeys.has(k.key)) return false;
   return withCommand(k) || reportedPlainKeys.has(k.key);
 }
+
+// A key that types a character into the box: one character, perhaps
+// astral, without a command modifier.
+export function isTypedKey(k: KeyFacts): boolean {
+  if (k.ctrlKey || k.metaKey || k.altKey) return false;
+  return k.key.length === 1 || (k.key.length === 2 && k.key.codePointAt(0)! > 0xffff);
+}
+
+// Whether a key pressed while a paste left to the launcher is on its way
+// waits until the pasted line arrives: the keys the launcher hears of and
+// those that type or delete, which would otherwise act on the line without
+// the paste. Caret moves and the field's own commands (select, copy) act on
+// the box as it is, as they harm nothing.
+export function waitsForPaste(k: KeyFacts): boolean {
+  if (modifierKeys.has(k.key)) return false;
+  if (withCommand(k)) return windowKeyAction(k).suppress || reportedPlainKeys.has(k.key);
+  return reportedPlainKeys.has(k.key) || isTypedKey(k) || k.key === "Backspace" || k.key === "Delete";
+}

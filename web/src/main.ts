@@ -118,6 +118,7 @@ class Page {
     window.addEventListener(
       "keydown",
       (e) => {
+        if (this.input.holdsKey(e)) return;
         if (e.isComposing || e.keyCode === 229) return;
         const action = windowKeyAction(e);
         if (action.suppress) e.preventDefault();

@@ -267,6 +267,8 @@ describe("the page", { skip }, () => {
       await settle();
       const last = p.sent("paste-clipboard").at(-1);
       assert.deepEqual({ start: last?.start, end: last?.end }, spot);
+      // The launcher found nothing to paste; keys no longer wait for it.
+      await p.snapshot({ launcherPastes: true, inputSeq: last.seq });
     }
     assert.equal(p.sent("paste-clipboard").length, 2);
     assert.equal(p.sent("paste").length, 0, "the page carries no clipboard text");
@@ -290,6 +292,60 @@ describe("the page", { skip }, () => {
     await waitFor("the paste", () => p.sent("paste").length === 1);
     assert.equal(p.sent("paste")[0].text, "small");
     assert.equal(p.sent("paste-clipboard").length, 2);
+    await p.close();
+  });
+
+  // The launcher may take a while to read the clipboard: what is typed after
+  // Ctrl+V must act on the pasted line, not on the box without it.
+  test("holds the keys pressed after a paste left to the launcher until its line arrives", async () => {
+    const p = await open("empty-state");
+    await p.page.keyboard.type("ab");
+    await p.snapshot({ launcherPastes: true });
+    const after = () => {
+      const all = p.connection.messages;
+      const at = all.findLastIndex((m) => m.type === "paste-clipboard");
+      return all.slice(at + 1).filter((m) => m.type !== "height" && m.type !== "view");
+    };
+    const brief = (m) => (m.type === "key" ? `key ${m.key}` : `${m.type} ${m.text}`);
+    const steps = [
+      {
+        name: "a line the box holds",
+        keys: ["Control+V", "x", "y", "Backspace", "ArrowLeft", "Enter"],
+        line: { inputText: "abPASTED" },
+        // ArrowLeft moved the caret in the box without the paste; the line
+        // then put it at the end, where the typing goes.
+        want: ["edit abPASTEDx", "edit abPASTEDxy", "edit abPASTEDx", "key Enter"],
+      },
+      {
+        name: "a line too large for the box",
+        keys: ["Control+V", "z", "Control+l"],
+        line: { inputHead: "[1,2", inputLarge: true, inputBytes: 40000 },
+        want: ["append z", "key l"],
+      },
+    ];
+    let version = 10;
+    for (const step of steps) {
+      for (const key of step.keys) await p.page.keyboard.press(key);
+      await settle();
+      assert.deepEqual(after().map(brief), [], `${step.name}: nothing before the line`);
+      const seq = p.sent("paste-clipboard").at(-1).seq;
+      // A snapshot that has not taken the paste in yet keeps them held.
+      await p.snapshot({ launcherPastes: true, inputSeq: seq - 1 });
+      await settle();
+      assert.deepEqual(after().map(brief), [], `${step.name}: still held`);
+      await p.snapshot({ launcherPastes: true, inputVersion: ++version, inputSeq: seq, ...step.line });
+      await waitFor(`${step.name}: the keys`, () => after().length === step.want.length);
+      assert.deepEqual(after().map(brief), step.want, step.name);
+    }
+
+    // A launcher that never answers the paste keeps no key for good.
+    await p.snapshot({ launcherPastes: true, inputVersion: ++version, inputSeq: p.sent("append").at(-1).seq, inputLarge: false, inputText: "" });
+    await p.page.keyboard.press("Control+V");
+    await p.page.keyboard.type("q");
+    await settle();
+    assert.deepEqual(after().map(brief), []);
+    await waitFor("the held key", () => after().length === 1, 8000);
+    assert.deepEqual(after().map(brief), ["edit q"]);
     await p.close();
   });
 

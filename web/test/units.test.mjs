@@ -27,31 +27,36 @@ function press(key, code, mods = "") {
 
 describe("key presses", () => {
   // suppress/stop: the window-wide handler; box: the input box's handler;
-  // reported: sent to the launcher.
+  // reported: sent to the launcher; waits: held while a paste left to the
+  // launcher is on its way.
   const cases = [
-    { name: "Cmd+1 runs a quick tool, seen by no one else", k: press("1", "Digit1", "cmd"), suppress: true, stop: true, box: false, reported: true },
-    { name: "Ctrl+Shift+9 counts as Cmd+9", k: press("(", "Digit9", "ctrl shift"), suppress: true, stop: true, box: false, reported: true },
-    { name: "keypad digits are no quick tools", k: press("1", "Numpad1", "cmd"), suppress: false, stop: false, box: false, reported: true },
-    { name: "Cmd+Z never undoes typing", k: press("z", "KeyZ", "cmd"), suppress: true, stop: false, box: false, reported: true },
-    { name: "commands go by position on other layouts", k: press("в", "KeyD", "cmd"), suppress: true, stop: false, box: false, reported: true },
-    { name: "Cmd+comma", k: press(",", "Comma", "cmd alt"), suppress: true, stop: false, box: false, reported: true },
-    { name: "Cmd+C keeps copying", k: press("c", "KeyC", "cmd"), suppress: false, stop: false, box: false, reported: true },
-    { name: "Ctrl+V keeps pasting", k: press("v", "KeyV", "ctrl"), suppress: false, stop: false, box: false, reported: true },
-    { name: "Alt alone is no command", k: press("z", "KeyZ", "alt"), suppress: false, stop: false, box: false, reported: false },
-    { name: "plain letters are the box's", k: press("w", "KeyW"), suppress: false, stop: false, box: false, reported: false },
-    { name: "pressing Cmd itself says nothing", k: press("Meta", "MetaLeft", "cmd"), suppress: false, stop: false, box: false, reported: false },
-    { name: "Shift+Enter inserts no line break", k: press("Enter", "Enter", "shift"), suppress: false, stop: false, box: true, reported: true },
-    { name: "Cmd+Enter", k: press("Enter", "NumpadEnter", "cmd"), suppress: false, stop: false, box: true, reported: true },
-    { name: "Tab keeps the focus", k: press("Tab", "Tab", "shift"), suppress: false, stop: false, box: true, reported: true },
-    { name: "arrows keep the caret", k: press("ArrowDown", "ArrowDown"), suppress: false, stop: false, box: true, reported: true },
-    { name: "Escape keeps its default", k: press("Escape", "Escape"), suppress: false, stop: false, box: false, reported: true },
-    { name: "ArrowLeft is the box's own", k: press("ArrowLeft", "ArrowLeft"), suppress: false, stop: false, box: false, reported: false },
+    { name: "Cmd+1 runs a quick tool, seen by no one else", k: press("1", "Digit1", "cmd"), suppress: true, stop: true, box: false, reported: true, waits: true },
+    { name: "Ctrl+Shift+9 counts as Cmd+9", k: press("(", "Digit9", "ctrl shift"), suppress: true, stop: true, box: false, reported: true, waits: true },
+    { name: "keypad digits are no quick tools", k: press("1", "Numpad1", "cmd"), suppress: false, stop: false, box: false, reported: true, waits: false },
+    { name: "Cmd+Z never undoes typing", k: press("z", "KeyZ", "cmd"), suppress: true, stop: false, box: false, reported: true, waits: true },
+    { name: "commands go by position on other layouts", k: press("в", "KeyD", "cmd"), suppress: true, stop: false, box: false, reported: true, waits: true },
+    { name: "Cmd+comma", k: press(",", "Comma", "cmd alt"), suppress: true, stop: false, box: false, reported: true, waits: true },
+    { name: "Cmd+C keeps copying", k: press("c", "KeyC", "cmd"), suppress: false, stop: false, box: false, reported: true, waits: false },
+    { name: "Ctrl+V keeps pasting", k: press("v", "KeyV", "ctrl"), suppress: false, stop: false, box: false, reported: true, waits: false },
+    { name: "Alt alone is no command", k: press("z", "KeyZ", "alt"), suppress: false, stop: false, box: false, reported: false, waits: false },
+    { name: "plain letters are the box's", k: press("w", "KeyW"), suppress: false, stop: false, box: false, reported: false, waits: true },
+    { name: "pressing Cmd itself says nothing", k: press("Meta", "MetaLeft", "cmd"), suppress: false, stop: false, box: false, reported: false, waits: false },
+    { name: "Shift+Enter inserts no line break", k: press("Enter", "Enter", "shift"), suppress: false, stop: false, box: true, reported: true, waits: true },
+    { name: "Cmd+Enter", k: press("Enter", "NumpadEnter", "cmd"), suppress: false, stop: false, box: true, reported: true, waits: true },
+    { name: "Tab keeps the focus", k: press("Tab", "Tab", "shift"), suppress: false, stop: false, box: true, reported: true, waits: true },
+    { name: "arrows keep the caret", k: press("ArrowDown", "ArrowDown"), suppress: false, stop: false, box: true, reported: true, waits: true },
+    { name: "Escape keeps its default", k: press("Escape", "Escape"), suppress: false, stop: false, box: false, reported: true, waits: true },
+    { name: "ArrowLeft is the box's own", k: press("ArrowLeft", "ArrowLeft"), suppress: false, stop: false, box: false, reported: false, waits: false },
+    { name: "Backspace deletes", k: press("Backspace", "Backspace"), suppress: false, stop: false, box: false, reported: false, waits: true },
+    { name: "an astral character types", k: press("\u{1F600}", ""), suppress: false, stop: false, box: false, reported: false, waits: true },
+    { name: "Shift+Insert pastes", k: press("Insert", "Insert", "shift"), suppress: false, stop: false, box: false, reported: false, waits: false },
   ];
   for (const c of cases) {
     test(c.name, () => {
       assert.deepEqual(keys.windowKeyAction(c.k), { suppress: c.suppress, stop: c.stop });
       assert.equal(keys.boxSuppresses(c.k), c.box);
       assert.equal(keys.isReported(c.k), c.reported);
+      assert.equal(keys.waitsForPaste(c.k), c.waits);
     });
   }
 });
