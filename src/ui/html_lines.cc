@@ -1,8 +1,11 @@
 #include "ui/html_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
+
+#include "ui/line_cut.h"
 
 namespace quorvix::ui {
 
@@ -97,24 +100,48 @@ std::string HtmlLines::window(std::size_t first, std::size_t count) const {
   const std::size_t last = count > lineCount() - first ? lineCount() : first + count;
   const std::size_t begin = lineStarts_[first];
   const std::size_t end = last < lineCount() ? lineStarts_[last] - 1 : html_.size();
+  std::string out;
+  // A cut line of megabytes is drawn in a few kilobytes.
+  out.reserve(std::min(end - begin, std::size_t{1} << 20) + 64);
+  appendStartTags(out, openAt_[first]);
+  // Lines of a drawable length go as they are, many at once.
+  std::size_t pending = begin;
+  for (std::size_t line = first; line < last; ++line) {
+    const std::size_t from = lineStarts_[line];
+    const std::size_t to = line + 1 < lineCount() ? lineStarts_[line + 1] - 1 : html_.size();
+    if (!mayNeedCut(to - from)) continue;
+    std::string cut;
+    if (!appendCutHtmlLine(cut, std::string_view(html_).substr(from, to - from))) continue;
+    out.append(html_, pending, from - pending);
+    // The elements open around the line close before its plain text, and
+    // those open after it open again.
+    appendEndTags(out, openAt_[line]);
+    out += cut;
+    appendStartTags(out, openAt_[line + 1]);
+    pending = to;
+  }
+  out.append(html_, pending, end - pending);
+  appendEndTags(out, openAt_[last]);
+  return out;
+}
 
+void HtmlLines::appendStartTags(std::string& out, std::int32_t innermost) const {
   std::vector<const Element*> opened;
-  for (std::int32_t e = openAt_[first]; e >= 0; e = elements_[static_cast<std::size_t>(e)].parent) {
+  for (std::int32_t e = innermost; e >= 0; e = elements_[static_cast<std::size_t>(e)].parent) {
     opened.push_back(&elements_[static_cast<std::size_t>(e)]);
   }
-  std::string out;
-  out.reserve(end - begin + 64);
   for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
     out.append(html_, (*it)->tagStart, (*it)->tagLength);
   }
-  out.append(html_, begin, end - begin);
-  for (std::int32_t e = openAt_[last]; e >= 0; e = elements_[static_cast<std::size_t>(e)].parent) {
+}
+
+void HtmlLines::appendEndTags(std::string& out, std::int32_t innermost) const {
+  for (std::int32_t e = innermost; e >= 0; e = elements_[static_cast<std::size_t>(e)].parent) {
     const Element& element = elements_[static_cast<std::size_t>(e)];
     out += "</";
     out.append(html_, element.tagStart + 1, element.nameLength);
     out += '>';
   }
-  return out;
 }
 
 }  // namespace quorvix::ui

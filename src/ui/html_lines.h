@@ -14,6 +14,8 @@
 
 namespace quorvix::ui {
 
+// A line longer than can be drawn is cut (line_cut.h).
+//
 // `html` is what highlightOutput or sanitizeMarkdownHtml gives: elements that
 // are all closed, and no line feed inside a tag. Lines are separated by the
 // line feeds of the HTML text itself (the display text's own line feeds).
@@ -43,6 +45,10 @@ class HtmlLines {
   };
 
   void index();
+  // The start tags of element `innermost` and those around it, outermost
+  // first; the end tags, innermost first. Nothing for -1.
+  void appendStartTags(std::string& out, std::int32_t innermost) const;
+  void appendEndTags(std::string& out, std::int32_t innermost) const;
 
   std::string html_;
   std::vector<std::uint32_t> lineStarts_;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/line_cut.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -81,21 +83,14 @@ std::string TextLines::window(std::size_t first, std::size_t count) const {
       last < lineCount() ? pastLineFeeds(*text_, from, last - first - 1) - 1 : text_->size();
   const std::string_view lines = std::string_view(*text_).substr(from, to - from);
   std::string html;
-  html.reserve(lines.size() + lines.size() / 8);
-  for (const char c : lines) {
-    switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      default:
-        html += c;
-    }
+  // A cut line of megabytes is drawn in a few kilobytes.
+  html.reserve(std::min(lines.size(), std::size_t{1} << 20) * 9 / 8);
+  for (std::size_t pos = 0;;) {
+    const std::size_t feed = lines.find('\n', pos);
+    appendDrawnText(html, lines.substr(pos, feed == std::string_view::npos ? feed : feed - pos));
+    if (feed == std::string_view::npos) break;
+    html += '\n';
+    pos = feed + 1;
   }
   return html;
 }

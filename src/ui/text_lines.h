@@ -4,6 +4,7 @@
 // text panel shows of a large result while its highlighted form is being
 // built. Its lines are those of the highlighted body (highlighting adds and
 // removes no line feed), so a window keeps its place when the colours come.
+// A line longer than can be drawn is cut as there (line_cut.h).
 
 #include <cstddef>
 #include <cstdint>

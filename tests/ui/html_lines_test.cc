@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/highlight_output.h"
+#include "ui/line_cut.h"
 #include "ui/markdown_html.h"
 
 namespace quorvix::ui {
@@ -56,6 +57,43 @@ TEST(HtmlLinesTest, Windows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(lines.window(c.first, c.count), c.html);
   }
+}
+
+// A line too long to draw loses its tags, not its balance: the elements open
+// around it close before its text and open again after it.
+TEST(HtmlLinesTest, ALineTooLongToDrawIsCutAsPlainText) {
+  const std::string kSpan = "<span class=\"s\">";
+  std::string longLine;
+  for (int i = 0; i < 4200; ++i) longLine += "<b>x&amp;</b>yyyyyy";  // 8 bytes of text each
+  const std::string body = "<pre>" + kSpan + "a\n" + longLine + "\nz</span></pre>";
+  const std::string drawn = [] {
+    std::string text;
+    for (std::size_t i = 0; i < kDrawnLineBytes / 8; ++i) text += "x&amp;yyyyyy";
+    return text;
+  }();
+  const std::string cut = drawn + "<i class=\"line-cut\">… 832 B more on this line</i>";
+  struct Case {
+    std::string_view name;
+    std::size_t first;
+    std::size_t count;
+    std::string html;
+  };
+  const Case kCases[] = {
+      {"the cut line alone", 1, 1,
+       "<pre>" + kSpan + "</span></pre>" + cut + "<pre>" + kSpan + "</span></pre>"},
+      {"with the lines around it", 0, 3,
+       "<pre>" + kSpan + "a\n</span></pre>" + cut + "<pre>" + kSpan + "\nz</span></pre>"},
+      {"the lines around it are whole", 2, 1, "<pre>" + kSpan + "z</span></pre>"},
+  };
+  const HtmlLines lines(body);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lines.window(c.first, c.count), c.html);
+  }
+  // Tags alone make no line too long to draw: its colours stay.
+  std::string tagged;
+  for (std::size_t i = 0; i < kDrawnLineBytes / 2; ++i) tagged += "<b>x</b>";
+  EXPECT_EQ(HtmlLines(tagged).window(0, 1), tagged);
 }
 
 TEST(HtmlLinesTest, NestedElementsReopenOutermostFirst) {

@@ -7,6 +7,7 @@
 
 #include "ui/highlight_output.h"
 #include "ui/html_lines.h"
+#include "ui/line_cut.h"
 
 namespace quorvix::ui {
 namespace {
@@ -49,6 +50,10 @@ TEST(TextLinesTest, WindowsAreTheHighlightedWindowsWithoutColour) {
       "\"crosses\nlines\": 1\n\"x\": \"y\nz\"",
       // Line feeds on both sides of the 16-byte steps the scan takes.
       "aaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbb\n\ncccccccccccccccc\ndddddddd\n",
+      // Lines too long to draw, cut where a character or a reference would
+      // be cut in two, between lines drawn whole.
+      "[\n" + std::string(kDrawnLineBytes - 1, 'a') + "\xC3\xA9 \"<&>\", 1, true\n]",
+      "{\"k\": \"" + std::string(kDrawnLineBytes - 7, 'b') + "<&> and more\"}\nnext",
   };
   struct Window {
     std::size_t first;
