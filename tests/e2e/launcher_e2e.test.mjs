@@ -348,4 +348,30 @@ describe("browser edition", { skip }, () => {
       await shot(page, "big-result-dark");
     });
   });
+
+  // A line of megabytes would hold the page's layout for seconds: it is
+  // drawn up to a length, and Enter still copies all of it.
+  test("a result of one line of megabytes is drawn cut, copies whole and clears", async () => {
+    await withLauncher(async ({ page }) => {
+      await dismissWelcome(page);
+      await page.evaluate(() => {
+        window.pasted = "copied notes ".repeat(300000) + "end";
+        return navigator.clipboard.writeText(window.pasted);
+      });
+      await page.locator("#input").focus();
+      await page.keyboard.type("b64 ");
+      await page.keyboard.press("Control+V");
+      await page.keyboard.press("Enter");
+      await expectText(page, "#result-body .line-cut", "5.2 MB more on this line", 30000);
+      const drawn = await page.locator("#result-body").evaluate((el) => el.textContent.length);
+      assert.ok(drawn < 40000, `${drawn} characters drawn`);
+      await page.keyboard.press("Enter");
+      await expectText(page, "#status-left", "✓ Copied");
+      const copied = await page.evaluate(() =>
+        navigator.clipboard.readText().then((t) => t === btoa(window.pasted)));
+      assert.ok(copied, "the whole encoding on the clipboard");
+      await page.keyboard.press("Escape");
+      await waitFor("the result to clear", async () => !(await page.locator("#result-area").isVisible()), 5000);
+    });
+  });
 });

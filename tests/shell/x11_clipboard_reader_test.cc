@@ -34,6 +34,16 @@ std::string displayName() {
   return std::getenv("DISPLAY");
 }
 
+// Whether the display takes clients within a few seconds. Once, under load,
+// the first owner started could not open it yet.
+bool displayAnswers() {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (std::system("xdpyinfo >/dev/null 2>&1") == 0) return true;
+    usleep(100'000);
+  }
+  return false;
+}
+
 // xclip, in the foreground, owning the clipboard with `bytes` as `target`.
 class Owner {
  public:
@@ -101,6 +111,7 @@ std::string megabytesOfText(std::size_t megabytes) {
 
 TEST(X11ClipboardReader, TakesPlainTextAndLeavesEveryOtherCaseToTheToolkit) {
   if (!ownDisplay()) GTEST_SKIP() << "needs a display of its own and xclip";
+  ASSERT_TRUE(displayAnswers()) << "the display " << displayName() << " takes no client";
   struct Case {
     const char* name;
     std::string bytes;
@@ -132,6 +143,7 @@ TEST(X11ClipboardReader, TakesPlainTextAndLeavesEveryOtherCaseToTheToolkit) {
 
 TEST(X11ClipboardReader, AnOwnerThatNeverAnswersHoldsNeitherTheReadNorTheShutdown) {
   if (!ownDisplay()) GTEST_SKIP() << "needs a display of its own and xclip";
+  ASSERT_TRUE(displayAnswers()) << "the display " << displayName() << " takes no client";
   const Owner owner("stuck", "UTF8_STRING");
   ASSERT_TRUE(owner.offered());
   owner.freeze();
