@@ -56,6 +56,12 @@ std::optional<std::size_t> countMember(const json::JsonObject& object, std::stri
   return static_cast<std::size_t>(number);
 }
 
+std::optional<double> seqMember(const json::JsonObject& object) {
+  const auto* value = object.find("seq");
+  if (value == nullptr || !value->isNumber()) return std::nullopt;
+  return value->asNumber();
+}
+
 }  // namespace
 
 struct EventRouter::EventRoute {
@@ -154,8 +160,7 @@ EventRouter::Outcome EventRouter::pasteClipboard(json::JsonObject& event) {
     launcher_.pasteHeld(std::move(*held), spot);
     return {};
   }
-  const auto* seqValue = event.find("seq");
-  const double seq = seqValue != nullptr && seqValue->isNumber() ? seqValue->asNumber() : 0;
+  const double seq = seqMember(event).value_or(0);
   launcher_.pasteClipboard(spot,
                            [alive = std::weak_ptr<const void>(alive_), &report = report_, seq] {
                              if (!alive.expired()) report.inputSeq = std::max(report.inputSeq, seq);
@@ -218,9 +223,7 @@ EventRouter::Outcome EventRouter::view(json::JsonObject& event) {
 }
 
 void EventRouter::takeSeq(const json::JsonObject& event) {
-  if (const auto* seq = event.find("seq"); seq != nullptr && seq->isNumber()) {
-    report_.inputSeq = seq->asNumber();
-  }
+  if (const auto seq = seqMember(event)) report_.inputSeq = *seq;
 }
 
 }  // namespace quorvix::ui

@@ -110,13 +110,13 @@ std::string HtmlLines::window(std::size_t first, std::size_t count) const {
     const std::size_t from = lineStarts_[line];
     const std::size_t to = line + 1 < lineCount() ? lineStarts_[line + 1] - 1 : html_.size();
     if (!mayNeedCut(to - from)) continue;
-    std::string cut;
-    if (!appendCutHtmlLine(cut, std::string_view(html_).substr(from, to - from))) continue;
+    const auto cut = cutHtmlLine(std::string_view(html_).substr(from, to - from));
+    if (!cut) continue;
     out.append(html_, pending, from - pending);
     // The elements open around the line close before its plain text, and
     // those open after it open again.
     appendEndTags(out, openAt_[line]);
-    out += cut;
+    out += *cut;
     appendStartTags(out, openAt_[line + 1]);
     pending = to;
   }

@@ -98,14 +98,14 @@ void appendDrawnText(std::string& out, std::string_view line) {
   appendNote(out, line.size() - drawn.size());
 }
 
-bool appendCutHtmlLine(std::string& out, std::string_view line) {
-  if (!mayNeedCut(line.size())) return false;
-  const Walked drawn = walkText(line, 0, kDrawnLineBytes, nullptr);
+std::optional<std::string> cutHtmlLine(std::string_view line) {
+  if (!mayNeedCut(line.size())) return std::nullopt;
+  std::string cut;
+  const Walked drawn = walkText(line, 0, kDrawnLineBytes, &cut);
   const Walked rest = walkText(line, drawn.pos, line.size(), nullptr);
-  if (rest.textBytes == 0) return false;
-  walkText(line, 0, kDrawnLineBytes, &out);
-  appendNote(out, rest.textBytes);
-  return true;
+  if (rest.textBytes == 0) return std::nullopt;
+  appendNote(cut, rest.textBytes);
+  return cut;
 }
 
 }  // namespace quorvix::ui

@@ -7,6 +7,7 @@
 // the whole result.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,12 @@ inline constexpr std::size_t kDrawnLineBytes = 32 * 1024;
 void appendDrawnText(std::string& out, std::string_view line);
 
 // For a line of HTML (text, tags and character references, no line feed)
-// whose text is longer than drawn: appends its text without the tags, cut as
-// appendDrawnText cuts the text it stands for, and the note, and answers
-// true. A reference counts as the one character it stands for and is never
-// cut in two. The colours of such a line are dropped rather than its tags
-// cut open. A line whose text is drawn whole is left to the caller: false.
-bool appendCutHtmlLine(std::string& out, std::string_view line);
+// whose text is longer than drawn: its text without the tags, cut as
+// appendDrawnText cuts the text it stands for, and the note. A reference
+// counts as the one character it stands for and is never cut in two. The
+// colours of such a line are dropped rather than its tags cut open. Nothing
+// for a line whose text is drawn whole.
+std::optional<std::string> cutHtmlLine(std::string_view line);
 
 // Whether a line of `bytes` bytes (of text or HTML) may need cutting.
 inline bool mayNeedCut(std::size_t bytes) {

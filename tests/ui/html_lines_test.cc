@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,25 @@ TEST(HtmlLinesTest, LineCount) {
   }
 }
 
+struct WindowCase {
+  std::string_view name;
+  std::size_t first;
+  std::size_t count;
+  std::string html;
+};
+
+void expectWindows(const HtmlLines& lines, std::span<const WindowCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lines.window(c.first, c.count), c.html);
+  }
+}
+
 TEST(HtmlLinesTest, Windows) {
   const std::string kSpan = "<span style=\"color:#34d399\">";
   // A string that crosses two line feeds, inside a key span on one line.
   const std::string body = "{\n" + kSpan + "\"a\nb\nc\"</span>: 1,\n<i>x</i>\n}";
-  struct Case {
-    std::string_view name;
-    std::size_t first;
-    std::size_t count;
-    std::string html;
-  };
-  const Case kCases[] = {
+  const WindowCase kCases[] = {
       {"whole body", 0, 100, body},
       {"first line", 0, 1, "{"},
       {"span opens in the window and crosses its end", 0, 2, "{\n" + kSpan + "\"a</span>"},
@@ -53,10 +62,7 @@ TEST(HtmlLinesTest, Windows) {
   };
   const HtmlLines lines(body);
   ASSERT_EQ(lines.lineCount(), 6u);
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(lines.window(c.first, c.count), c.html);
-  }
+  expectWindows(lines, kCases);
 }
 
 // A line too long to draw loses its tags, not its balance: the elements open
@@ -72,13 +78,7 @@ TEST(HtmlLinesTest, ALineTooLongToDrawIsCutAsPlainText) {
     return text;
   }();
   const std::string cut = drawn + "<i class=\"line-cut\">… 832 B more on this line</i>";
-  struct Case {
-    std::string_view name;
-    std::size_t first;
-    std::size_t count;
-    std::string html;
-  };
-  const Case kCases[] = {
+  const WindowCase kCases[] = {
       {"the cut line alone", 1, 1,
        "<pre>" + kSpan + "</span></pre>" + cut + "<pre>" + kSpan + "</span></pre>"},
       {"with the lines around it", 0, 3,
@@ -86,10 +86,7 @@ TEST(HtmlLinesTest, ALineTooLongToDrawIsCutAsPlainText) {
       {"the lines around it are whole", 2, 1, "<pre>" + kSpan + "z</span></pre>"},
   };
   const HtmlLines lines(body);
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(lines.window(c.first, c.count), c.html);
-  }
+  expectWindows(lines, kCases);
   // Tags alone make no line too long to draw: its colours stay.
   std::string tagged;
   for (std::size_t i = 0; i < kDrawnLineBytes / 2; ++i) tagged += "<b>x</b>";

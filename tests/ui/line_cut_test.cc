@@ -68,9 +68,10 @@ TEST(LineCutTest, HtmlLines) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::string out;
-    EXPECT_EQ(appendCutHtmlLine(out, c.line), c.cut);
-    EXPECT_TRUE(out == c.drawn) << out.substr(out.size() > 80 ? out.size() - 80 : 0);
+    const auto out = cutHtmlLine(c.line);
+    EXPECT_EQ(out.has_value(), c.cut);
+    const std::string drawn = out.value_or("");
+    EXPECT_TRUE(drawn == c.drawn) << drawn.substr(drawn.size() > 80 ? drawn.size() - 80 : 0);
   }
 }
 
