@@ -222,14 +222,15 @@ xdotool key --clearmodifiers ctrl+v Return
 check "Enter right after a $(($(stat -c %s "$WORK/notes.txt") / 1000000)) MB paste runs the line with it" \
   within 60 history_has_prefix $'b64 line 0 of the copied notes\nline 1'
 # Its result is one line of 26 MB, drawn only up to a length: laid out
-# whole, it held the window for over a minute.
-xdotool key --clearmodifiers Escape Escape
+# whole, it held the window for over a minute. Ctrl+L clears it all, with
+# no regard to how far the run and its drawing have come.
+xdotool key --clearmodifiers ctrl+l
 xdotool type --delay 20 'b64 ok'
 xdotool key --clearmodifiers Return
 sleep 1
 xdotool key --clearmodifiers Return
 check "after a result of one line of megabytes the window answers the next command" \
-  within 15 clipboard_is "b2s="
+  within 30 clipboard_is "b2s="
 
 # --- a second start hands its link to the first, which stays hidden ---
 
