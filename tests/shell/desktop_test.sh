@@ -20,7 +20,9 @@ if [ -z "${QUORVIX_DESKTOP_TEST_INNER:-}" ]; then
     fi
   done
   export QUORVIX_DESKTOP_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" "$@"
+  # Without key repeat (-r): on a starved machine a key's release can come
+  # late enough for the server to repeat it, and one Enter runs twice.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -r" dbus-run-session -- "$0" "$@"
 fi
 
 # --- the world the app runs in ---
