@@ -133,6 +133,11 @@ std::vector<std::string_view> splitChain(std::string_view line, std::span<const 
   return steps;
 }
 
+bool laterStepsAreTools(std::span<const std::string_view> steps) {
+  return std::all_of(steps.begin() + (steps.empty() ? 0 : 1), steps.end(),
+                     [](std::string_view step) { return getTool(lowerToolWord(step)) != nullptr; });
+}
+
 std::expected<ChainRun, std::string> runChain(const CommandEngine& engine, std::string_view line) {
   return runChainSteps(engine, splitChain(line));
 }

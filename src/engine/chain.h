@@ -38,15 +38,20 @@ struct ChainRun {
 };
 
 // At least two non-empty pieces between separators (a ">" or "|" with the
-// white space around it). Markup and "|||" pass too; only a slash command
-// hands such text to a tool whole. A separator inside one of `data` (in
-// ascending order, apart) is no separator.
+// white space around it). Markup and "|||" pass too: only the separators
+// count here. interpretLine hands content that a detector takes whole to its
+// tool when its later pieces are no tool ids, and a slash command always. A
+// separator inside one of `data` (in ascending order, apart) is no separator.
 bool isChain(std::string_view line, std::span<const LineSpan> data = {});
 
 // The steps of a line: the pieces between separators, trimmed, empty ones
 // dropped.
 std::vector<std::string_view> splitChain(std::string_view line,
                                          std::span<const LineSpan> data = {});
+
+// Whether every step after the first is a tool id, as a chain's later steps
+// must be; a line whose later steps are not would stop at the first of them.
+bool laterStepsAreTools(std::span<const std::string_view> steps);
 
 // Runs the chain. A pending hash step is completed before its digest text is
 // handed on; the run fails as a whole only when that completion does.

@@ -24,8 +24,13 @@ LineMeaning interpretLine(std::string_view line, std::span<const LineSpan> data)
       return SlashTool{std::move(slash->id), std::move(input), typed};
     }
   }
-  if (auto steps = splitChain(line, data); steps.size() >= 2) return ChainLine{std::move(steps)};
-  return PlainLine{};
+  auto steps = splitChain(line, data);
+  if (steps.size() < 2) return PlainLine{};
+  // Markup, or JSON, SQL or a pattern with a ">" or "|" inside, is cut into
+  // pieces too, and as a chain it would only stop at its second piece. Taken
+  // whole by a detector, it is that content.
+  if (!laterStepsAreTools(steps) && detectTool(line) != nullptr) return PlainLine{};
+  return ChainLine{std::move(steps)};
 }
 
 }  // namespace quorvix::engine

@@ -54,6 +54,14 @@ TEST(LineInterpreter, SlashCommandsComeBeforeChainsAndChainsBeforePlainLines) {
       {"", "plain"},
       {"json <a/> | url", "chain [json <a/>] [url]", {{5, 4}}},
       {"json <a>b</a>", "plain", {{5, 8}}},
+      // Content a detector takes whole, which as a chain would stop at its
+      // second piece, is that content.
+      {"<?xml version=\"1.0\"?>\n<a><b>x</b></a>", "plain"},
+      {"<p>a | b</p>", "plain"},
+      {"{\"a\": \"x > y\"}", "plain"},
+      {"/cat|dog/g a dog", "plain"},
+      {"curl https://x.io/a | json", "chain [curl https://x.io/a] [json]"},
+      {"hello > world", "chain [hello] [world]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

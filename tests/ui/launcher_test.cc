@@ -98,6 +98,33 @@ TEST_F(LauncherTest, PastedTokenRunsOnceFiftyMillisecondsLater) {
   EXPECT_FALSE(state().pipeTargets.empty());
 }
 
+// A ">" or "|" inside pasted content cuts it into pieces that could not run
+// as a chain; the paste runs the content's own tool.
+TEST_F(LauncherTest, PastedContentWithChainCharactersRunsAsThatContent) {
+  struct Case {
+    const char* pasted;
+    const char* toolId;
+    const char* outputStart;
+  };
+  const Case kCases[] = {
+      {"<?xml version=\"1.0\"?>\n<a><b>x</b></a>", "xmljson", "{\n  \"b\": \"x\""},
+      {"{\"rule\": \"a > b | c\"}", "json", "{\n  \"rule\": \"a > b | c\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pasted);
+    key("l", false, false, true);  // Ctrl+L: a clear line, no result
+    paste(c.pasted);
+    advance(50);
+    ASSERT_TRUE(state().shownResult);
+    EXPECT_TRUE(state().shownResult->success) << state().shownResult->error;
+    EXPECT_TRUE(state().shownResult->output.view().starts_with(c.outputStart))
+        << state().shownResult->output.view();
+    EXPECT_TRUE(state().chainSteps.empty());
+    ASSERT_FALSE(state().recentHistory.empty());
+    EXPECT_EQ(state().recentHistory[0].toolId, c.toolId);
+  }
+}
+
 TEST_F(LauncherTest, PasteIntoTextRunsThePastedPartAlone) {
   edit("hello ");
   paste(kJwt);
