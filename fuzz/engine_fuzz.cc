@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto result = commands.runLine(line);
   fuzz::requireSoundOutput(line, result.output.view(), "a line's output is sound text");
   (void)commands.getSuggestions(line);
-  const auto meaning = engine::interpretLine(line);
+  const auto meaning = engine::interpretLine(commands, line);
   if (const auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
     const auto run = commands.runTool(slash->toolId, slash->input);
     fuzz::requireSoundOutput(line, run.output.view(), "a slash command's output is sound text");

@@ -168,7 +168,7 @@ std::string chainToolId(const engine::ChainRun& chain) {
 // that can write its output in pieces writes it to `out` when there is one.
 Answer runLine(const AssembledLine& line, engine::CommandEngine& engine, const QxData& stored,
                tools::OutputSink* out) {
-  auto meaning = engine::interpretLine(line.text, line.inputs);
+  auto meaning = engine::interpretLine(engine, line.text, line.inputs);
   if (const auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
     return {defineAlias(alias->definition, stored, engine.env()), {}, {}};
   }

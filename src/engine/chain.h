@@ -39,9 +39,10 @@ struct ChainRun {
 
 // At least two non-empty pieces between separators (a ">" or "|" with the
 // white space around it). Markup and "|||" pass too: only the separators
-// count here. interpretLine hands content that a detector takes whole to its
-// tool when its later pieces are no tool ids, and a slash command always. A
-// separator inside one of `data` (in ascending order, apart) is no separator.
+// count here: interpretLine gives such a line to one tool whole when its
+// later pieces are no tool ids and the engine names a tool for it, and a
+// slash command's text always. A separator inside one of `data` (in
+// ascending order, apart) is no separator.
 bool isChain(std::string_view line, std::span<const LineSpan> data = {});
 
 // The steps of a line: the pieces between separators, trimmed, empty ones

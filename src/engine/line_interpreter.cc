@@ -13,7 +13,8 @@ std::string_view defaultInput(std::string_view toolId) {
   return {};
 }
 
-LineMeaning interpretLine(std::string_view line, std::span<const LineSpan> data) {
+LineMeaning interpretLine(const CommandEngine& engine, std::string_view line,
+                          std::span<const LineSpan> data) {
   if (auto slash = parseSlashCommand(line)) {
     if (slash->id == kAliasCommandId) return DefineAlias{parseAliasDefinition(slash->arg)};
     if (slash->id == kAliasesCommandId) return ListAliases{};
@@ -26,10 +27,11 @@ LineMeaning interpretLine(std::string_view line, std::span<const LineSpan> data)
   }
   auto steps = splitChain(line, data);
   if (steps.size() < 2) return PlainLine{};
-  // Markup, or JSON, SQL or a pattern with a ">" or "|" inside, is cut into
-  // pieces too, and as a chain it would only stop at its second piece. Taken
-  // whole by a detector, it is that content.
-  if (!laterStepsAreTools(steps) && detectTool(line) != nullptr) return PlainLine{};
+  // A chain's later steps are tool ids; when they are not, as a chain the
+  // line would stop at the first of them. Markup, JSON or a pattern with a
+  // ">" or "|" inside, or a tool's name before such a text (diff a ||| b,
+  // sql ... where a > 1), is then what the engine reads: one tool's input.
+  if (!laterStepsAreTools(steps) && engine.toolOf(line) != nullptr) return PlainLine{};
   return ChainLine{std::move(steps)};
 }
 

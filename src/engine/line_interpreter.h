@@ -15,6 +15,7 @@
 
 #include "engine/alias_commands.h"
 #include "engine/chain.h"
+#include "engine/command_engine.h"
 
 namespace quorvix::engine {
 
@@ -51,7 +52,10 @@ using LineMeaning = std::variant<DefineAlias, ListAliases, SlashTool, ChainLine,
 // epoch, "1" for uuid, the empty text for the rest.
 std::string_view defaultInput(std::string_view toolId);
 
-// `data` marks stretches of the line that are data (see isChain).
-LineMeaning interpretLine(std::string_view line, std::span<const LineSpan> data = {});
+// `data` marks stretches of the line that are data (see isChain). A line cut
+// into pieces that could not run as a chain, which `engine` reads as one
+// tool's input, is a plain line (see the definition).
+LineMeaning interpretLine(const CommandEngine& engine, std::string_view line,
+                          std::span<const LineSpan> data = {});
 
 }  // namespace quorvix::engine

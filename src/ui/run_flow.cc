@@ -54,7 +54,7 @@ void RunFlow::beginRun() {
 void RunFlow::runCommand(text::SharedText text) {
   beginRun();
   explanation_.clear();
-  auto meaning = engine::interpretLine(text.view());
+  auto meaning = engine::interpretLine(context_.services.engine, text.view());
   if (auto* alias = std::get_if<engine::DefineAlias>(&meaning)) {
     runAliasCommand(std::move(alias->definition));
   } else if (std::holds_alternative<engine::ListAliases>(meaning)) {

@@ -13,7 +13,7 @@ namespace quorvix::ui {
 std::vector<engine::Suggestion> suggestionsFor(const engine::CommandEngine& engine,
                                                std::string_view line) {
   if (text::trim(line).empty()) return {};
-  const auto meaning = engine::interpretLine(line);
+  const auto meaning = engine::interpretLine(engine, line);
   if (const auto* slash = std::get_if<engine::SlashTool>(&meaning)) {
     // The label names the tool the slash word leads to, not the word typed.
     const auto* tool = engine::getTool(slash->toolId);

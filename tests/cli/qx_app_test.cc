@@ -217,12 +217,15 @@ TEST(Qx, RunsChains) {
       {{tokenIntoAlias}, "", 1, "", "Unknown tool in chain: jf\n"},
       // A slash command takes the whole text, separators included.
       {{"/url a>b"}, "", 0, "a%3Eb\n", ""},
+      // So does a tool's name when the pieces could not run as a chain.
+      {{"url a>b"}, "", 0, "a%3Eb\n", ""},
+      {{"url", "a", ">", "b"}, "", 0, "a%20%3E%20b\n", ""},
       {{}, "base64 hello | url\n", 0, "aGVsbG8%3D\n", ""},
       // Separators in text read for "-" are data; typed ones still cut.
       {{"url", "-"}, "a>b|c", 0, "a%3Eb%7Cc\n", ""},
       {{"base64", "-", ">", "url"}, "<b>", 0, "PGI%2B\n", ""},
       {{"url", "-", "-"}, "x>", 0, "x%3E%20x%3E\n", ""},
-      {{"url", "\xff>", "-"}, "\xfe|", 1, "", "Unknown tool in chain: \xEF\xBF\xBD|\n"},
+      {{"\xff>", "-"}, "\xfe|", 1, "", "Can't detect tool for: \xEF\xBF\xBD\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(stdin)" : std::string(c.args[0]));

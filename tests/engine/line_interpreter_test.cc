@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/random_source.h"
+
 namespace quorvix::engine {
 namespace {
 
@@ -28,6 +31,9 @@ std::string describe(const LineMeaning& meaning) {
 }
 
 TEST(LineInterpreter, SlashCommandsComeBeforeChainsAndChainsBeforePlainLines) {
+  platform::FixedClock clock{1700000000000};
+  platform::SystemRandom random;
+  const CommandEngine engine{{clock, random}};
   struct Case {
     std::string line;
     std::string meaning;
@@ -54,18 +60,24 @@ TEST(LineInterpreter, SlashCommandsComeBeforeChainsAndChainsBeforePlainLines) {
       {"", "plain"},
       {"json <a/> | url", "chain [json <a/>] [url]", {{5, 4}}},
       {"json <a>b</a>", "plain", {{5, 8}}},
-      // Content a detector takes whole, which as a chain would stop at its
-      // second piece, is that content.
+      // Pieces that could not run as a chain (a later one is no tool id) in
+      // a line the engine reads as one tool's input: detected content, or a
+      // tool's name or alias before the text.
       {"<?xml version=\"1.0\"?>\n<a><b>x</b></a>", "plain"},
       {"<p>a | b</p>", "plain"},
       {"{\"a\": \"x > y\"}", "plain"},
       {"/cat|dog/g a dog", "plain"},
+      {"diff a ||| b", "plain"},
+      {"sql select a from t where b > 2", "plain"},
+      {"b64 a|b", "plain"},
       {"curl https://x.io/a | json", "chain [curl https://x.io/a] [json]"},
+      {"diff a ||| b | url", "plain"},
       {"hello > world", "chain [hello] [world]"},
+      {"json > x", "plain"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(describe(interpretLine(c.line, c.data)), c.meaning);
+    EXPECT_EQ(describe(interpretLine(engine, c.line, c.data)), c.meaning);
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(SuggestionRuleTest, RowsOfferWhatEnterDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const auto rows = suggestionsFor(engine_, c.line);
-    const auto meaning = engine::interpretLine(c.line);
+    const auto meaning = engine::interpretLine(engine_, c.line);
     switch (c.offer) {
       case Offer::Nothing:
         EXPECT_TRUE(rows.empty());
