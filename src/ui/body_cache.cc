@@ -70,6 +70,10 @@ const ResultBody& BodyCache::bodyFor(const tools::ToolResult& result, bool html,
   return *body_;
 }
 
+void BodyCache::release() {
+  body_.reset();
+}
+
 bool BodyCache::highlightLater(std::shared_ptr<const std::string> output, OutputFormat format,
                                std::uint64_t generation) {
   try {

@@ -55,6 +55,9 @@ class BodyCache {
   // The body of `result` shown as HTML or as text in `format`: the kept one
   // when it is for the same output and view, else a new one.
   const ResultBody& bodyFor(const tools::ToolResult& result, bool html, OutputFormat format);
+  // No result is shown: the kept body, which may hold hundreds of megabytes
+  // of text and its highlighted form, goes.
+  void release();
 
  private:
   struct WorkerLink;

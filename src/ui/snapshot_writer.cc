@@ -101,11 +101,11 @@ void appendToolRef(std::string& out, std::string_view id) {
   object.text("name", toolName(id));
 }
 
-void appendResult(std::string& out, const tools::ToolResult& result) {
+void appendResult(std::string& out, const tools::ToolResult& result, std::size_t outputUnits) {
   ObjectWriter object(out);
   object.flag("success", result.success);
   object.cut("output", result.output.view(), kShownTextUnits);
-  object.number("outputLength", static_cast<double>(text::utf16Length(result.output.view())));
+  object.number("outputLength", static_cast<double>(outputUnits));
   object.text("error", result.error);
   if (result.copyValue) {
     object.cut("copyValue", result.copyValue->view(), kShownTextUnits);
@@ -202,6 +202,16 @@ void SnapshotWriter::appendResultArea(std::string& out, const PageReport& report
   window.text("html", lines.window(first, count));
 }
 
+std::size_t SnapshotWriter::outputUnits(const text::SharedText& output) {
+  std::shared_ptr<const std::string> text = output.shared();
+  if (!text) return 0;
+  if (text != countedOutput_) {
+    countedUnits_ = text::utf16Length(*text);
+    countedOutput_ = std::move(text);
+  }
+  return countedUnits_;
+}
+
 std::string SnapshotWriter::write(const PageReport& report, std::string_view extra) {
   const auto& launcher = launcher_;
   const auto& state = launcher.state();
@@ -227,9 +237,12 @@ std::string SnapshotWriter::write(const PageReport& report, std::string_view ext
     snap.number("focusRequests", static_cast<double>(launcher.focusRequests()));
     snap.number("copyCount", static_cast<double>(launcher.copyCount()));
     if (state.shownResult) {
-      appendResult(snap.key("shownResult"), *state.shownResult);
+      appendResult(snap.key("shownResult"), *state.shownResult,
+                   outputUnits(state.shownResult->output));
     } else {
       snap.null("shownResult");
+      countedOutput_.reset();
+      bodies_.release();
     }
     appendArray(snap.key("suggestions"), state.suggestions, [](std::string& o, const auto& row) {
       ObjectWriter s(o);

@@ -3,7 +3,9 @@
 // The snapshot of the launcher's state that a page draws, as one line of
 // JSON (page_protocol.md).
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +29,18 @@ class SnapshotWriter {
 
  private:
   void appendResultArea(std::string& out, const PageReport& report);
+  // The shown output's length in UTF-16 code units, counted once per output:
+  // every snapshot carries it, and counting a result of megabytes anew took
+  // longer than a frame at each key and scroll.
+  std::size_t outputUnits(const text::SharedText& output);
 
   const Launcher& launcher_;
   BodyCache& bodies_;
   bool alwaysSendInput_;
   std::optional<std::uint64_t> inputVersionSent_;
+  // Held, so that no other text can take its address while it is kept.
+  std::shared_ptr<const std::string> countedOutput_;
+  std::size_t countedUnits_ = 0;
 };
 
 }  // namespace quorvix::ui

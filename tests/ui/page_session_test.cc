@@ -72,6 +72,24 @@ TEST_F(PageSessionTest, ABodyIsNeverTakenFromAFreedResult) {
   }
 }
 
+// The length is counted once per output and kept while it is shown; each new
+// output is counted anew, whether it follows a cleared box or takes the
+// place of the one shown (a recent row run again).
+TEST_F(PageSessionTest, OutputLengthFollowsTheShownResult) {
+  const auto units = [](const json::JsonValue& snap) {
+    return at(at(snap, "shownResult"), "outputLength").asNumber();
+  };
+  // Two outputs of 8 bytes: "url abcd", and "url " with an emoji.
+  EXPECT_EQ(units(run("url %61%62%63%64")), 8);
+  EXPECT_EQ(units(run("url %F0%9F%98%80")), 6);
+  EXPECT_EQ(units(send(R"({"type":"view","firstLine":0,"lineCount":10})")), 6);
+  // The newest recent row is the emoji's line, the next the other.
+  EXPECT_EQ(units(send(R"({"type":"click","target":"recent:1"})")), 8);
+  EXPECT_EQ(units(send(R"({"type":"click","target":"recent:1"})")), 6);
+  send(R"({"type":"key","key":"Escape"})");
+  EXPECT_EQ(units(run("url %61%62%63%64")), 8);
+}
+
 TEST_F(PageSessionTest, ColourResultIsASwatchAndATable) {
   const auto snap = run("color #ff0000");
   const auto& area = at(snap, "result");
@@ -380,6 +398,28 @@ TEST_F(PageSessionTest, LargeBodiesAreDrawnPlainThenHighlighted) {
     EXPECT_NE(highlighted.find("<span"), std::string::npos) << highlighted;
     EXPECT_EQ(highlighted, text(at(at(synchronous, "result"), "window"), "html"));
   }
+}
+
+// A result cleared while its highlighting is under way lets its body go; the
+// highlighted form that arrives later finds no body and asks for no redraw.
+TEST_F(PageSessionTest, AHighlightThatEndsAfterTheResultWasClearedIsDropped) {
+  PageSession session(driver_.launcher());
+  int ready = 0;
+  session.highlightInBackground([&] { ++ready; }, 0);
+  run("json [1,2,3]");
+  (void)session.snapshot();  // the plain body, with its highlighting under way
+  send(R"({"type":"key","key":"Escape"})");
+  (void)session.snapshot();
+  for (int waits = 0; waits < 10; ++waits) {
+    driver_.loop().waitForPost(std::chrono::milliseconds(100));
+    driver_.loop().runPending();
+  }
+  EXPECT_EQ(ready, 0);
+  const auto parsed = json::readJson(session.snapshot());
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(at(*parsed, "shownResult").isNull());
+  const auto shown = run("json [4]");
+  EXPECT_NE(text(at(at(shown, "result"), "window"), "html").find('4'), std::string::npos);
 }
 
 }  // namespace
