@@ -25,7 +25,7 @@ LineMeaning interpretLine(const CommandEngine& engine, std::string_view line,
       return SlashTool{std::move(slash->id), std::move(input), typed};
     }
   }
-  auto steps = splitChain(line, data);
+  auto steps = chainStepsToStop(line, data);
   if (steps.size() < 2) return PlainLine{};
   // A chain's later steps are tool ids; when they are not, as a chain the
   // line would stop at the first of them. Markup, JSON or a pattern with a

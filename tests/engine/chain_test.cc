@@ -83,6 +83,25 @@ TEST_F(ChainTest, StepsAreTrimmedPiecesBetweenSeparators) {
   }
 }
 
+// As far as a run goes: the first later piece that is no tool id ends it.
+TEST_F(ChainTest, StepsToTheStopEndAtTheFirstLaterPieceThatIsNoTool) {
+  struct Case {
+    std::string line;
+    std::vector<std::string_view> steps;
+  };
+  const Case cases[] = {
+      {"jwt x > json | BASE64 > url", {"jwt x", "json", "BASE64", "url"}},
+      {"<a><b>x</b></a>", {"<a", "<b"}},
+      {"b64 x > url > nope > json", {"b64 x", "url", "nope"}},
+      {"x", {"x"}},
+      {"> >", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(chainStepsToStop(c.line), c.steps);
+  }
+}
+
 TEST_F(ChainTest, FailuresBeforeAToolRunsAnswerNoSteps) {
   const std::string longStep = "hello world, this text is long enough to be cut short";
   struct Case {
