@@ -38,8 +38,8 @@ struct ChainRun {
 };
 
 // At least two non-empty pieces between separators (a ">" or "|" with the
-// white space around it). Markup and "|||" pass too: only the separators
-// count here: interpretLine gives such a line to one tool whole when its
+// white space around it). Markup and "|||" pass too, as only separators
+// count here; interpretLine gives such a line to one tool whole when its
 // later pieces are no tool ids and the engine names a tool for it, and a
 // slash command's text always. A separator inside one of `data` (in
 // ascending order, apart) is no separator.
