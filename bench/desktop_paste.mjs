@@ -18,6 +18,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
+import { bigJson } from "./big_json.mjs";
+
 const build = process.argv[2] ?? "build";
 const quorvix = join(build, "src", "shell", "quorvix");
 const qx = join(build, "src", "cli", "qx");
@@ -28,11 +30,6 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const firstLine = '"name": "item 0"';
 
-function bigJson(path, megabytes) {
-  const items = [];
-  for (let i = 0; i < Math.round(megabytes * 17500); i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
-  writeFileSync(path, JSON.stringify(items));
-}
 
 function pss(pid) {
   try {
@@ -141,7 +138,7 @@ const dir = mkdtempSync(join(tmpdir(), "quorvix-paste-text-"));
 try {
   for (const megabytes of sizes) {
     const file = join(dir, `big-${megabytes}.json`);
-    bigJson(file, megabytes);
+    writeFileSync(file, bigJson(megabytes));
     const bytes = Number(execFileSync("stat", ["-c", "%s", file]).toString());
     // The outputs are checked before anything is timed.
     const formatted = wallMs(`'${qx}' json - < '${file}' | head -c 64`);

@@ -12,15 +12,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 
+import { bigJson } from "./big_json.mjs";
+
 const headless = join(process.argv[2] ?? "build", "src", "ui", "quorvix-headless");
 const megabytes = Number(process.env.MB ?? 100);
 const events = Number(process.env.EVENTS ?? 40);
-
-function bigJson(mb) {
-  const items = [];
-  for (let i = 0; i < Math.round(mb * 17500); i++) items.push({ id: i, name: `item ${i}`, tags: ["alpha", "beta"] });
-  return JSON.stringify(items);
-}
 
 // Pastes `text`, waits for its result, checks it, then times the events.
 async function timeEvents(text) {

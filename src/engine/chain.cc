@@ -133,19 +133,14 @@ std::vector<std::string_view> splitChain(std::string_view line, std::span<const 
   return steps;
 }
 
-std::vector<std::string_view> chainStepsToStop(std::string_view line,
-                                               std::span<const LineSpan> data) {
-  std::vector<std::string_view> steps;
+ChainCut chainStepsToStop(std::string_view line, std::span<const LineSpan> data) {
+  ChainCut cut;
   forEachStep(line, data, [&](std::string_view step) {
-    steps.push_back(step);
-    return steps.size() == 1 || getTool(lowerToolWord(step)) != nullptr;
+    cut.steps.push_back(step);
+    cut.stopsAtNonTool = cut.steps.size() > 1 && getTool(lowerToolWord(step)) == nullptr;
+    return !cut.stopsAtNonTool;
   });
-  return steps;
-}
-
-bool laterStepsAreTools(std::span<const std::string_view> steps) {
-  return std::all_of(steps.begin() + (steps.empty() ? 0 : 1), steps.end(),
-                     [](std::string_view step) { return getTool(lowerToolWord(step)) != nullptr; });
+  return cut;
 }
 
 std::expected<ChainRun, std::string> runChain(const CommandEngine& engine, std::string_view line) {

@@ -52,14 +52,13 @@ std::vector<std::string_view> splitChain(std::string_view line,
 
 // The steps of a line as far as a chain's run takes them: splitChain's
 // pieces up to and including the first later one that is no tool id, where
-// the run stops. A text of megabytes cut at every ">" of its markup is not
-// cut up at every key.
-std::vector<std::string_view> chainStepsToStop(std::string_view line,
-                                               std::span<const LineSpan> data = {});
-
-// Whether every step after the first is a tool id, as a chain's later steps
-// must be; a line whose later steps are not would stop at the first of them.
-bool laterStepsAreTools(std::span<const std::string_view> steps);
+// the run stops (`stopsAtNonTool`). A text of megabytes cut at every ">" of
+// its markup is not cut up at every key.
+struct ChainCut {
+  std::vector<std::string_view> steps;
+  bool stopsAtNonTool = false;
+};
+ChainCut chainStepsToStop(std::string_view line, std::span<const LineSpan> data = {});
 
 // Runs the chain. A pending hash step is completed before its digest text is
 // handed on; the run fails as a whole only when that completion does.

@@ -25,14 +25,14 @@ LineMeaning interpretLine(const CommandEngine& engine, std::string_view line,
       return SlashTool{std::move(slash->id), std::move(input), typed};
     }
   }
-  auto steps = chainStepsToStop(line, data);
-  if (steps.size() < 2) return PlainLine{};
+  auto cut = chainStepsToStop(line, data);
+  if (cut.steps.size() < 2) return PlainLine{};
   // A chain's later steps are tool ids; when they are not, as a chain the
   // line would stop at the first of them. Markup, JSON or a pattern with a
   // ">" or "|" inside, or a tool's name before such a text (diff a ||| b,
   // sql ... where a > 1), is then what the engine reads: one tool's input.
-  if (!laterStepsAreTools(steps) && engine.toolOf(line) != nullptr) return PlainLine{};
-  return ChainLine{std::move(steps)};
+  if (cut.stopsAtNonTool && engine.toolOf(line) != nullptr) return PlainLine{};
+  return ChainLine{std::move(cut.steps)};
 }
 
 }  // namespace quorvix::engine

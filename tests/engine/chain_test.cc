@@ -98,7 +98,7 @@ TEST_F(ChainTest, StepsToTheStopEndAtTheFirstLaterPieceThatIsNoTool) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(chainStepsToStop(c.line), c.steps);
+    EXPECT_EQ(chainStepsToStop(c.line).steps, c.steps);
   }
 }
 

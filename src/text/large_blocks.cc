@@ -9,28 +9,11 @@
 // common default) give them only where asked. Small blocks are left as the
 // C library gives them, so a program at rest weighs what it did.
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// Large enough that the huge pages inside it are most of it.
-constexpr std::size_t kLargeBlock = std::size_t{8} << 20;
-
-void adviseHugePages(void* block, std::size_t size) {
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-  // Without huge pages the advice is refused, and the block is as good.
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-}  // namespace
+#include "text/string_fill.h"
 
 // The other forms of new (arrays, nothrow) call this one, and the standard
 // delete frees with the C library, as the block came from it.
@@ -38,7 +21,8 @@ void* operator new(std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* block = std::malloc(size)) {
-      if (size >= kLargeBlock) adviseHugePages(block, size);
+      // Small blocks come back from the advice untouched.
+      quorvix::text::adviseLargeFill(static_cast<char*>(block), size);
       return block;
     }
     const std::new_handler handler = std::get_new_handler();
