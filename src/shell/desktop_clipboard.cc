@@ -1,5 +1,6 @@
 #include "shell/desktop_clipboard.h"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "shell/clipboard_reader.h"
 #include "shell/guarded_call.h"
+#include "shell/wayland_clipboard_reader.h"
 #include "shell/x11_clipboard_reader.h"
 #include "text/utf8.h"
 
@@ -45,14 +48,31 @@ bool onX11(GdkDisplay* display) {
   return display != nullptr && GDK_IS_X11_DISPLAY(display);
 }
 
+bool onWayland(GdkDisplay* display) {
+  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
+}
+
+// A reader that takes the text off the main thread, where the display has
+// one.
+std::unique_ptr<ClipboardReader> readerFor(GdkDisplay* display) {
+  if (onX11(display)) return std::make_unique<X11ClipboardReader>(gdk_display_get_name(display));
+  if (onWayland(display)) {
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    return WaylandClipboardReader::create(
+        gdk_wayland_display_get_wl_display(display),
+        seat != nullptr ? gdk_wayland_seat_get_wl_seat(seat) : nullptr);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 struct DesktopClipboard::Impl {
   explicit Impl(platform::Loop& eventLoop) : loop(eventLoop) {
     GdkDisplay* display = gdk_display_get_default();
+    reader = readerFor(display);
+    // XFixes tells of every new owner, whether the window is shown or not.
     if (onX11(display)) {
-      x11Reader = std::make_unique<X11ClipboardReader>(gdk_display_get_name(display));
-      // XFixes tells of every new owner, whether the window is shown or not.
       focusMayChange = gdk_display_supports_selection_notification(display) == FALSE;
     }
   }
@@ -69,7 +89,7 @@ struct DesktopClipboard::Impl {
   // write left it.
   bool ownedHere = false;
   // Last: its thread may still be answering while the members above go.
-  std::unique_ptr<X11ClipboardReader> x11Reader;
+  std::unique_ptr<ClipboardReader> reader;
 
   void countChange() {
     ++changes;
@@ -112,12 +132,12 @@ void DesktopClipboard::focusGained() {
 
 void DesktopClipboard::readText(ReadDone done) {
   // A text this process owns is answered by the toolkit without the server.
-  if (!impl_->x11Reader || impl_->ownedHere) {
+  if (!impl_->reader || impl_->ownedHere) {
     readThroughToolkit(loop_, std::move(done));
     return;
   }
-  impl_->x11Reader->read([&loop = loop_, done = std::move(done)](X11ClipboardReader::Result read) {
-    using Outcome = X11ClipboardReader::Outcome;
+  impl_->reader->read([&loop = loop_, done = std::move(done)](ClipboardReader::Result read) {
+    using Outcome = ClipboardReader::Outcome;
     if (read.outcome == Outcome::askToolkit) {
       loop.post([&loop, done] { readThroughToolkit(loop, done); });
       return;

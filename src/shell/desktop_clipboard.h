@@ -1,8 +1,10 @@
 #pragma once
 
 // The desktop app's clipboard: the system clipboard (the CLIPBOARD
-// selection, not the primary one) through the toolkit, on the main thread.
-// Every completion comes later on the loop, never inside the call.
+// selection, not the primary one), used from the main thread. Another
+// program's text is read by a ClipboardReader for the display (X11 or
+// Wayland), off the main thread; the rest goes through the toolkit. Every
+// completion comes later on the loop, never inside the call.
 //
 // It counts the toolkit's owner-change notices: on X11 the selection's new
 // owner (XFixes), on Wayland each new selection the compositor offers. A

@@ -1,22 +1,16 @@
 #include "shell/x11_clipboard_reader.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 
-#include "text/utf8.h"
+#include "shell/reader_thread.h"
 
 namespace quorvix::shell {
 
@@ -119,7 +113,7 @@ class Session {
     const Portion first = takeProperty(window, text);
     if (first.type == incr_) return receiveIncrements(window, first.announced);
     if (first.type != utf8String_ || first.format != 8) return {Outcome::askToolkit, {}};
-    return judge(std::move(text));
+    return ClipboardReader::judge(std::move(text));
   }
 
   // The owner hands a large text over in increments: each time the
@@ -137,17 +131,8 @@ class Session {
       if (!written) return {Outcome::nothing, {}};
       const Portion portion = takeProperty(window, text);
       if (portion.type != utf8String_ || portion.format != 8) return {Outcome::askToolkit, {}};
-      if (portion.bytes == 0) return judge(std::move(text));
+      if (portion.bytes == 0) return ClipboardReader::judge(std::move(text));
     }
-  }
-
-  // The toolkit reads an empty text as none, stops at a NUL and treats
-  // bytes that are not UTF-8 by rules of its own; those cases stay with it.
-  static Result judge(std::string text) {
-    if (text.empty() || text.find('\0') != std::string::npos || !text::isValidUtf8(text)) {
-      return {Outcome::askToolkit, {}};
-    }
-    return {Outcome::text, std::move(text)};
   }
 
   struct Portion {
@@ -226,67 +211,23 @@ struct X11ClipboardReader::Impl {
 
   std::string displayName;
   std::chrono::milliseconds patience;
-  // Written once when the reader stops, to wake a read that waits.
-  int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  std::mutex mutex;
-  std::condition_variable queued;
-  std::deque<Done> reads;
-  bool stopping = false;
-  std::thread thread;  // last: starts once everything above exists
+  std::unique_ptr<Session> session;  // the reader thread's alone
+  ReaderThread thread;               // last: its reads use the members above
 
-  void run() {
-    std::unique_ptr<Session> session;
-    for (;;) {
-      Done done;
-      {
-        std::unique_lock lock(mutex);
-        queued.wait(lock, [&] { return stopping || !reads.empty(); });
-        if (stopping) return;
-        done = std::move(reads.front());
-        reads.pop_front();
-      }
-      Result result;
-      try {
-        if (!session || session->broken()) session = Session::open(displayName, wakeFd, patience);
-        if (session) result = session->read();
-      } catch (...) {
-        // Out of memory for the text: the toolkit would fare no better.
-        result = {Outcome::nothing, {}};
-      }
-      try {
-        if (done) done(std::move(result));
-      } catch (...) {
-        // A reader that cannot hand its answer on still serves the next.
-      }
-    }
+  Result readOnce(int wakeFd) {
+    if (!session || session->broken()) session = Session::open(displayName, wakeFd, patience);
+    return session ? session->read() : Result{};
   }
 };
 
 X11ClipboardReader::X11ClipboardReader(std::string displayName, std::chrono::milliseconds patience)
-    : impl_(std::make_unique<Impl>(std::move(displayName), patience)) {
-  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
-}
+    : impl_(std::make_unique<Impl>(std::move(displayName), patience)) {}
 
-X11ClipboardReader::~X11ClipboardReader() {
-  {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->stopping = true;
-  }
-  impl_->queued.notify_one();
-  if (impl_->wakeFd >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(impl_->wakeFd, &one, sizeof one);
-  }
-  impl_->thread.join();
-  if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
-}
+X11ClipboardReader::~X11ClipboardReader() = default;
 
 void X11ClipboardReader::read(Done done) {
-  {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->reads.push_back(std::move(done));
-  }
-  impl_->queued.notify_one();
+  impl_->thread.push([impl = impl_.get()](int wakeFd) { return impl->readOnce(wakeFd); },
+                     std::move(done));
 }
 
 }  // namespace quorvix::shell

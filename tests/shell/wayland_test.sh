@@ -24,21 +24,11 @@ if [ -z "${QUORVIX_WAYLAND_TEST_INNER:-}" ]; then
       exit $SKIP
     fi
   done
-  WORK=$(mktemp -d)
-  chmod 755 "$WORK"
-  mkdir -p "$WORK/runtime" "$WORK/home" "$WORK/shots"
-  chmod 700 "$WORK/runtime"
-  as_user=()
-  if [ "$(id -u)" -eq 0 ]; then
-    if ! id "$TEST_USER" >/dev/null 2>&1; then
-      useradd --no-create-home --user-group --shell /usr/sbin/nologin "$TEST_USER" || exit 1
-    fi
-    as_user=(runuser -u "$TEST_USER" --)
-  fi
+  source "$(dirname "$0")/wayland_session.sh"
+  unprivileged_work "$TEST_USER" shots bin || exit 1
   # The checks and the programs run from copies the user can reach
   # wherever the build lies (a home folder is often closed to others).
-  mkdir -p "$WORK/bin"
-  cp "$0" "$(dirname "$0")/checks.sh" "$QUORVIX" "$WORK/bin/"
+  cp "$0" "$(dirname "$0")/checks.sh" "$(dirname "$0")/wayland_session.sh" "$QUORVIX" "$WORK/bin/"
   [ -n "$STANDIN" ] && cp "$STANDIN" "$WORK/bin/"
   [ "$(id -u)" -eq 0 ] && chown -R "$TEST_USER:" "$WORK"
   "${as_user[@]}" env -i PATH="$PATH" LANG=C.UTF-8 HOME="$WORK/home" \
@@ -53,33 +43,24 @@ fi
 
 # --- the compositor ---
 
-export NO_AT_BRIDGE=1
-export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-sway -c /dev/null >"$WORK/sway.log" 2>&1 &
-SWAY=$!
+SWAY=""
 APP=""
 PORTAL=""
 cleanup() {
   [ -n "$APP" ] && kill -KILL "$APP" 2>/dev/null
   [ -n "$PORTAL" ] && kill "$PORTAL" 2>/dev/null
-  kill "$SWAY" 2>/dev/null
+  [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
 }
 trap cleanup EXIT
 
 source "$(dirname "$0")/checks.sh"
+source "$(dirname "$0")/wayland_session.sh"
 
-socket() { ls "$XDG_RUNTIME_DIR" 2>/dev/null | grep -E '^wayland-[0-9]+$' | head -1; }
-has_socket() { [ -n "$(socket)" ]; }
-if ! within 20 has_socket; then
+if ! start_sway; then
   echo "sway did not start:"
   cat "$WORK/sway.log"
   exit 1
 fi
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(socket)
-SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -1)
-export SWAYSOCK
-unset DISPLAY
 
 # --- the world the app runs in ---
 
@@ -127,7 +108,8 @@ shot() { cp "$WORK/screen.png" "$WORK/shots/$1" 2>/dev/null; }
 
 # --- start-up with no desktop portal ---
 
-"$QUORVIX" >"$WORK/out.log" 2>"$WORK/err.log" &
+# The probe tells what the window shows (SIGUSR2, once it is shown).
+QUORVIX_TEST_VISIBLE_TEXT_FILE=$WORK/seen.json "$QUORVIX" >"$WORK/out.log" 2>"$WORK/err.log" &
 APP=$!
 if ! within 30 log_has "Launcher page drawn"; then
   fail "the page is drawn after start"
@@ -200,6 +182,32 @@ row_changed() { [ "$(first_clip_row)" != "$row_before" ]; }
 check "a text copied while hidden tops the clipboard list within a second of the focus" \
   within 2 row_changed
 shot wayland-clipboard.png
+ask --toggle
+within 5 is_hidden
+
+# --- a copy of megabytes pasted with Ctrl+V ---
+
+# shows JQ_FILTER: what the window shows passes the filter.
+shows() {
+  rm -f "$WORK/seen.json"
+  kill -USR2 "$APP"
+  within 10 jq -e "$1" "$WORK/seen.json" >/dev/null 2>&1
+}
+# One line of JSON, 15 MB, copied in another program while the window is
+# shown, and pasted.
+BIG=$WORK/big.json
+awk 'BEGIN { printf "["; for (i = 0; i < 250000; i++) printf "%s{\"id\":%d,\"name\":\"item %d\",\"tags\":[\"alpha\",\"beta\"]}", (i ? "," : ""), i, i; printf "]" }' >"$BIG"
+ask --toggle
+within 5 is_shown
+ctrl l $KEY_L
+wl-copy <"$BIG"
+wtype -s 300 -M ctrl -k v -m ctrl
+check "a 15 MB copy pasted with Ctrl+V shows its formatted result" \
+  within 20 shows '.text | contains("\"name\": \"item 0\"")'
+check "the box shows the text's beginning" shows '.box | startswith("[{\"id\":0,")'
+key -k Return
+all_of_result_copied() { [ "$(wl-paste -n 2>/dev/null | md5sum)" = "$(jq . "$BIG" | head -c -1 | md5sum)" ]; }
+check "Enter copies all of the formatted result" within 20 all_of_result_copied
 ask --toggle
 within 5 is_hidden
 
