@@ -68,8 +68,8 @@ void BrowserClipboard::join(Request request) {
   joinedReads_.push_back(id);
 }
 
-void BrowserClipboard::writeText(std::string text, WriteDone done) {
-  open(text, Request{.isRead = false, .writeDone = std::move(done)});
+void BrowserClipboard::writeText(text::SharedText text, WriteDone done) {
+  open(text.view(), Request{.isRead = false, .writeDone = std::move(done)});
 }
 
 void BrowserClipboard::open(std::optional<std::string_view> text, Request request) {
@@ -81,8 +81,11 @@ void BrowserClipboard::open(std::optional<std::string_view> text, Request reques
   if (text) {
     message += R"(,"text":)";
     // The page's strings cannot hold a lone surrogate.
-    json::appendJsonString(
-        message, text::hasLoneSurrogate(*text) ? text::toWellFormed(*text) : std::string(*text));
+    if (text::hasLoneSurrogate(*text)) {
+      json::appendJsonString(message, text::toWellFormed(*text));
+    } else {
+      json::appendJsonString(message, *text);
+    }
   }
   message += '}';
 

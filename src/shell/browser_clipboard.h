@@ -55,7 +55,7 @@ class BrowserClipboard final : public ui::ClipboardService {
   // The page's "unchanged" answer tells that the text is the last one it
   // sent: a text already given to a reader of news is not given again.
   void readNewText(ReadDone done) override;
-  void writeText(std::string text, WriteDone done) override;
+  void writeText(text::SharedText text, WriteDone done) override;
 
   // Takes a message from `page` if it is a clipboard reply, and answers
   // whether it was one (nothing else is to see it then). A reply from

@@ -11,6 +11,7 @@
 
 #include "shell/clipboard_reader.h"
 #include "shell/guarded_call.h"
+#include "shell/reader_thread.h"
 #include "shell/wayland_clipboard_reader.h"
 #include "shell/x11_clipboard_reader.h"
 #include "text/utf8.h"
@@ -42,6 +43,32 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
 
 void readThroughToolkit(platform::Loop& loop, DesktopClipboard::ReadDone done) {
   gtk_clipboard_request_text(systemClipboard(), onText, new PendingRead{loop, std::move(done)});
+}
+
+// The text this process offers on the clipboard, kept by the toolkit from
+// the write until another owner takes the clipboard. A requestor's copy is
+// made when it asks: copying megabytes at the write, into memory the C
+// library maps page by page, held the window for seconds.
+struct OfferedText {
+  text::SharedText text;
+  // The clipboard's pointer to it, cleared when the toolkit lets the text
+  // go; none once the clipboard is gone.
+  OfferedText** current = nullptr;
+};
+
+void provideText(GtkClipboard*, GtkSelectionData* data, guint, gpointer offered) {
+  guardedCall([&] {
+    const std::string_view text = static_cast<OfferedText*>(offered)->text.view();
+    gtk_selection_data_set_text(data, text.data(), static_cast<gint>(text.size()));
+  });
+}
+
+void dropText(GtkClipboard*, gpointer offered) {
+  guardedCall([&] {
+    auto* text = static_cast<OfferedText*>(offered);
+    if (text->current != nullptr && *text->current == text) *text->current = nullptr;
+    delete text;
+  });
 }
 
 bool onX11(GdkDisplay* display) {
@@ -88,8 +115,14 @@ struct DesktopClipboard::Impl {
   // Whether the clipboard's owner is this process, as the last notice or
   // write left it.
   bool ownedHere = false;
-  // Last: its thread may still be answering while the members above go.
+  // What this process offers while it owns the clipboard; the toolkit
+  // holds it.
+  OfferedText* offered = nullptr;
+  // Last: their threads may still be answering while the members above go.
   std::unique_ptr<ClipboardReader> reader;
+  // Copies the text this process offers for a read of it: copying megabytes
+  // into fresh memory takes the kernel a while to clear the pages.
+  ReaderThread copier;
 
   void countChange() {
     ++changes;
@@ -116,6 +149,8 @@ DesktopClipboard::DesktopClipboard(platform::Loop& loop)
 
 DesktopClipboard::~DesktopClipboard() {
   g_signal_handler_disconnect(systemClipboard(), impl_->ownerChange);
+  // The toolkit may offer the text for a while yet (to a clipboard manager).
+  if (impl_->offered != nullptr) impl_->offered->current = nullptr;
 }
 
 std::optional<std::uint64_t> DesktopClipboard::changeCount() const {
@@ -131,7 +166,19 @@ void DesktopClipboard::focusGained() {
 }
 
 void DesktopClipboard::readText(ReadDone done) {
-  // A text this process owns is answered by the toolkit without the server.
+  // A text this process offers is its own to answer with.
+  if (impl_->ownedHere && impl_->offered != nullptr) {
+    impl_->copier.push(
+        [text = impl_->offered->text](int) {
+          return ClipboardReader::Result{ClipboardReader::Outcome::text, text.str()};
+        },
+        [&loop = loop_, done = std::move(done)](ClipboardReader::Result copy) {
+          loop.post([done, text = std::move(copy.text)]() mutable {
+            if (done) done(std::move(text));
+          });
+        });
+    return;
+  }
   if (!impl_->reader || impl_->ownedHere) {
     readThroughToolkit(loop_, std::move(done));
     return;
@@ -150,15 +197,29 @@ void DesktopClipboard::readText(ReadDone done) {
   });
 }
 
-void DesktopClipboard::writeText(std::string text, WriteDone done) {
+void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {
   // Other programs read UTF-8 only; a lone surrogate cannot cross.
   if (!text::isValidUtf8(text)) text = text::toWellFormed(text);
   GtkClipboard* clipboard = systemClipboard();
-  gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
-  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_text_targets(list, 0);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  auto* offered = new OfferedText{std::move(text), &impl_->offered};
+  // The toolkit lets the text it held go (dropText) before taking this one.
+  const bool set = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count),
+                                               provideText, dropText, offered) != FALSE;
+  gtk_target_table_free(targets, count);
+  gtk_target_list_unref(list);
+  if (set) {
+    impl_->offered = offered;
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  } else {
+    delete offered;
+  }
   impl_->ownedHere = true;
-  loop_.post([done = std::move(done)] {
-    if (done) done(true);
+  loop_.post([done = std::move(done), set] {
+    if (done) done(set);
   });
 }
 

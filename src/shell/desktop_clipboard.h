@@ -37,7 +37,7 @@ class DesktopClipboard final : public ui::ClipboardService {
   // The app's window gained the keyboard focus: on Wayland the clipboard
   // may hold a text that could not be read before.
   void focusGained();
-  void writeText(std::string text, WriteDone done) override;
+  void writeText(text::SharedText text, WriteDone done) override;
 
   // Leaves the text we own with a clipboard manager, if one runs, so that
   // a copy outlives the app.

@@ -2,9 +2,9 @@
 
 namespace quorvix::tools {
 
-std::string_view ToolResult::copyText() const {
-  if (copyValue && !copyValue->empty()) return copyValue->view();
-  return output.view();
+const SharedText& ToolResult::sharedCopyText() const {
+  if (copyValue && !copyValue->empty()) return *copyValue;
+  return output;
 }
 
 const std::string* ToolResult::findMeta(std::string_view key) const {

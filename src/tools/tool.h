@@ -28,7 +28,9 @@ struct ToolResult {
   Meta meta;
 
   // What Enter copies and what a chain or pipe hands on.
-  std::string_view copyText() const;
+  std::string_view copyText() const { return sharedCopyText().view(); }
+  // The same text shared, for a holder that keeps it: it may be megabytes.
+  const SharedText& sharedCopyText() const;
   const std::string* findMeta(std::string_view key) const;
 
   static ToolResult ok(SharedText output);

@@ -19,7 +19,7 @@ constexpr auto kCopiedNoticeTime = 1200ms;
 
 CopyNotice::CopyNotice(LauncherContext& context) : context_(context) {}
 
-void CopyNotice::copy(std::string text) {
+void CopyNotice::copy(text::SharedText text) {
   context_.services.clipboard.writeText(std::move(text), context_.onLoop([this](bool written) {
     if (!written) return;
     context_.state.copied = true;

@@ -14,7 +14,7 @@ class CopyNotice {
  public:
   explicit CopyNotice(LauncherContext& context);
 
-  void copy(std::string text);
+  void copy(text::SharedText text);
   // The shown result as a Markdown section named after its tool.
   void copyAsMarkdown();
   // The value of one row of a shown label/value table.

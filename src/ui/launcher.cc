@@ -104,7 +104,7 @@ void Launcher::perform(const KeyAction& action) {
 void Launcher::confirm(bool alwaysRun) {
   const auto& shown = context_.state.shownResult;
   if (!alwaysRun && shown && shown->success) {
-    copy_.copy(std::string(shown->copyText()));
+    copy_.copy(shown->sharedCopyText());
   } else {
     run_.runCommand(context_.state.inputText.share());
   }

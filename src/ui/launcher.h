@@ -122,7 +122,7 @@ class Launcher {
   void copyTableRow(std::size_t row) { copy_.copyTableRow(row); }
   // The page's box holds only the beginning of a large text: a copy of the
   // box copies the whole text.
-  void copyInput() { copy_.copy(std::string(context_.state.inputText.view())); }
+  void copyInput() { copy_.copy(context_.state.inputText.share()); }
   void clickSuggestion(std::size_t row) { suggestionList_.click(row); }
   void clickRecent(std::size_t row) { run_.rerunRecent(row); }  // empty-state panel and sidebar
   void clickPipeline(std::size_t row) { lists_.clickPipeline(row); }

@@ -205,7 +205,7 @@ void RunFlow::pipeTo(std::string_view toolId) {
   beginRun();
   const auto* tool = engine::getTool(toolId);
   if (tool == nullptr) return;
-  text::SharedText value = shown->copyText();
+  text::SharedText value = shown->sharedCopyText();
   finishRun(context_.services.engine.runTool(tool->id, value.view()),
             [this, id = std::string(tool->id), value](const tools::ToolResult& result) {
               explanation_.clear();

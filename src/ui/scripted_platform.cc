@@ -17,13 +17,13 @@ void ScriptedClipboard::releaseReads() {
   for (auto& done : std::exchange(heldReads_, {})) readText(std::move(done));
 }
 
-void ScriptedClipboard::writeText(std::string text, WriteDone done) {
+void ScriptedClipboard::writeText(text::SharedText text, WriteDone done) {
   if (broken_) {
     done(false);
     return;
   }
-  system_ = text;
-  lastWritten_ = std::move(text);
+  system_ = text.str();
+  lastWritten_ = text.str();
   done(true);
 }
 

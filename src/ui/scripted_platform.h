@@ -21,7 +21,7 @@ namespace quorvix::ui {
 class ScriptedClipboard final : public ClipboardService {
  public:
   void readText(ReadDone done) override;
-  void writeText(std::string text, WriteDone done) override;
+  void writeText(text::SharedText text, WriteDone done) override;
 
   // What the system clipboard holds now; nothing for no text.
   void setSystemText(std::optional<std::string> text) { system_ = std::move(text); }

@@ -210,6 +210,11 @@ xdotool key --clearmodifiers Return
 check "after Escape the window answers the next command" within 15 clipboard_is "aGk="
 sleep 2
 check "and the app still runs" app_alive
+# The app answers a paste of its own copy itself, not through the server.
+xdotool key --clearmodifiers Escape Escape
+xdotool type --delay 20 'url '
+xdotool key --clearmodifiers ctrl+v Return
+check "its own copy pastes back whole" within 15 history_has_prefix 'url aGk='
 
 # --- keys pressed right after a paste act after it ---
 
