@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
+import { enterHolds } from "./enter_holds.mjs";
 
 const build = process.argv[2] ?? "build";
 const quorvix = join(build, "src", "shell", "quorvix");
@@ -61,11 +62,12 @@ async function withApp(body) {
   const exited = new Promise((resolve) => app.once("exit", resolve));
   const seen = async () => {
     rmSync(seenFile, { force: true });
+    const asked = Date.now();
     app.kill("SIGUSR2");
     for (const end = Date.now() + 120000; Date.now() < end; await sleep(5)) {
       if (existsSync(seenFile)) {
         const text = readFileSync(seenFile, "utf8");
-        if (text) return JSON.parse(text);
+        if (text) return { ...JSON.parse(text), took: Date.now() - asked };
       }
     }
     throw new Error("the app did not say what it shows");
@@ -88,7 +90,7 @@ async function withApp(body) {
   }
 }
 
-function onePaste(file, bytes, afterCopyMs) {
+function onePaste(file, bytes, afterCopyMs, resultBytes) {
   return withApp(async (app, seen) => {
     spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
     await sleep(afterCopyMs); // copied a moment before the paste, as people do
@@ -98,13 +100,15 @@ function onePaste(file, bytes, afterCopyMs) {
     while (!(shown = await seen()).text.includes(firstLine)) await sleep(20);
     const paste = Date.now() - pasteStart;
     if (shown.box.length > 1024 || !shown.box.startsWith('[{"id":0,')) throw new Error(`the box shows ${shown.box.slice(0, 80)}`);
+    const enterHeld = await enterHolds(seen, "xclip -o -selection clipboard", resultBytes, () =>
+      execFileSync("xdotool", ["key", "--clearmodifiers", "Return"]));
     const escapeStart = Date.now();
     execFileSync("xdotool", ["key", "--clearmodifiers", "Escape"]);
     while ((await seen()).text.includes(firstLine)) await sleep(20);
     const escape = Date.now() - escapeStart;
     const children = execFileSync("pgrep", ["-P", String(app.pid)]).toString().trim().split("\n").map(Number);
     const web = children.filter((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces"));
-    return { paste, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
+    return { paste, enterHeld, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
   });
 }
 
@@ -143,10 +147,11 @@ try {
     // The outputs are checked before anything is timed.
     const formatted = wallMs(`'${qx}' json - < '${file}' | head -c 64`);
     if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
+    const resultBytes = Number(wallMs(`'${qx}' json - < '${file}' | wc -c`).out) - 1;  // qx ends with a line feed
     const timed = [];
     for (const afterCopyMs of copyToPaste) {
       const results = [];
-      for (let run = 0; run < runs; run++) results.push(await onePaste(file, bytes, afterCopyMs));
+      for (let run = 0; run < runs; run++) results.push(await onePaste(file, bytes, afterCopyMs, resultBytes));
       timed.push({ afterCopyMs, results, paste: median(results.map((r) => r.paste)) });
     }
     spawnSync("sh", ["-c", `xclip -selection clipboard < '${file}'`], { stdio: "ignore" });
@@ -160,6 +165,8 @@ try {
     for (const { afterCopyMs, results, paste } of timed) {
       console.log(`  ${mb} MB   pasted ${afterCopyMs} ms after the copy: first result lines ${fmt(paste)} ms   Escape to a cleared window ${fmt(median(results.map((r) => r.escape)))} ms (probe polls every 20 ms)`);
     }
+    const enterHeld = median(timed.flatMap(({ results }) => results.map((r) => r.enterHeld)));
+    console.log(`  ${mb} MB   Enter, copying the ${(resultBytes / 1e6).toFixed(1)} MB result: window held at most ${fmt(enterHeld)} ms (median of the runs; the probe polls every 20 ms)`);
     const paste = timed[0].paste;
     console.log(`  ${mb} MB   floors: clipboard read by xclip ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
     const first = timed[0].results;

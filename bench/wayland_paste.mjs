@@ -14,6 +14,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { dirname, join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
+import { enterHolds } from "./enter_holds.mjs";
 
 const bin = process.argv[2];
 const work = process.env.WORK;
@@ -32,7 +33,7 @@ function wallMs(command) {
   return { ms: Number(process.hrtime.bigint() - start) / 1e6, out: done.stdout.toString().trim() };
 }
 
-async function onePaste(file) {
+async function onePaste(file, resultBytes) {
   const home = join(work, "home");
   rmSync(home, { recursive: true, force: true });
   const dataFile = join(home, ".local", "share", "ai.quorvix.mac", "quorvix.json");
@@ -73,7 +74,9 @@ async function onePaste(file) {
     }
     const paste = Date.now() - start;
     if (shown.box.length > 1024 || !shown.box.startsWith('[{"id":0,')) throw new Error(`the box shows ${shown.box.slice(0, 80)}`);
-    return { paste, held };
+    const enterHeld = await enterHolds(seen, "wl-paste -n", resultBytes, () =>
+      execFileSync("wtype", ["-s", String(keymapPause), "-k", "Return"]));
+    return { paste, held, enterHeld };
   } finally {
     app.kill("SIGKILL");
     await exited;
@@ -89,8 +92,9 @@ for (const megabytes of sizes) {
   // The outputs are checked before anything is timed.
   const formatted = wallMs(`'${join(bin, "qx")}' json - < '${file}' | head -c 64`);
   if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
+  const resultBytes = Number(wallMs(`'${join(bin, "qx")}' json - < '${file}' | wc -c`).out) - 1;  // qx ends with a line feed
   const results = [];
-  for (let run = 0; run < runs; run++) results.push(await onePaste(file));
+  for (let run = 0; run < runs; run++) results.push(await onePaste(file, resultBytes));
   spawnSync("sh", ["-c", `wl-copy < '${file}'`], { stdio: "ignore" });
   await sleep(500);
   const read = median([0, 1, 2].map(() => wallMs("wl-paste -n | wc -c")).map((r) => {
@@ -101,6 +105,7 @@ for (const megabytes of sizes) {
   const paste = median(results.map((r) => r.paste));
   const mb = (bytes / 1e6).toFixed(1);
   console.log(`  ${mb} MB   first result lines ${fmt(paste)} ms (runs: ${results.map((r) => r.paste).join(", ")})   window held at most ${fmt(median(results.map((r) => r.held)))} ms (probe polls every 20 ms)`);
+  console.log(`  ${mb} MB   Enter, copying the ${(resultBytes / 1e6).toFixed(1)} MB result: window held at most ${fmt(median(results.map((r) => r.enterHeld)))} ms`);
   console.log(`  ${mb} MB   floors: clipboard read by wl-paste ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
   rmSync(file, { force: true });
 }

@@ -18,7 +18,8 @@ if [ -z "${QUORVIX_WAYLAND_BENCH_INNER:-}" ]; then
   source "$ROOT/tests/shell/wayland_session.sh"
   unprivileged_work "$BENCH_USER" bin || exit 1
   # The bench and the programs run from copies the user can reach.
-  cp "$0" "$ROOT/bench/wayland_paste.mjs" "$ROOT/bench/big_json.mjs" "$ROOT/tests/shell/wayland_session.sh" \
+  cp "$0" "$ROOT/bench/wayland_paste.mjs" "$ROOT/bench/big_json.mjs" "$ROOT/bench/enter_holds.mjs" \
+    "$ROOT/tests/shell/wayland_session.sh" \
     "$BUILD/src/shell/quorvix" "$BUILD/src/cli/qx" "$WORK/bin/"
   [ "$(id -u)" -eq 0 ] && chown -R "$BENCH_USER:" "$WORK"
   "${as_user[@]}" env -i PATH="$PATH" LANG=C.UTF-8 HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" \
