@@ -8,6 +8,7 @@
 #include "data/data_file_text.h"
 #include "data/history.h"
 #include "data/history_payloads.h"
+#include "platform/background_thread.h"
 
 namespace quorvix::data {
 
@@ -28,7 +29,10 @@ DataFile::DataFile(std::shared_ptr<DiskInterface> disk, std::string path,
       lockPath_(path_ + ".lock"),
       clock_(clock),
       payloads_(disk_, PayloadStore::folderBeside(path_)),
-      writer_([this] { run(); }) {}
+      writer_([this] {
+        platform::yieldToInteractiveThreads();
+        run();
+      }) {}
 
 DataFile::~DataFile() {
   {

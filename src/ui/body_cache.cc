@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/background_thread.h"
 #include "ui/highlight_output.h"
 #include "ui/markdown_html.h"
 
@@ -78,6 +79,7 @@ bool BodyCache::highlightLater(std::shared_ptr<const std::string> output, Output
                                std::uint64_t generation) {
   try {
     std::thread([link = link_, output = std::move(output), format, generation] {
+      platform::yieldToInteractiveThreads();
       std::shared_ptr<HtmlLines> lines;
       try {
         lines = std::make_shared<HtmlLines>(highlightOutput(*output, format));
