@@ -19,7 +19,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
-import { enterHolds } from "./enter_holds.mjs";
+import { checkedResultBytes, enterHolds } from "./enter_holds.mjs";
 
 const build = process.argv[2] ?? "build";
 const quorvix = join(build, "src", "shell", "quorvix");
@@ -145,9 +145,7 @@ try {
     writeFileSync(file, bigJson(megabytes));
     const bytes = Number(execFileSync("stat", ["-c", "%s", file]).toString());
     // The outputs are checked before anything is timed.
-    const formatted = wallMs(`'${qx}' json - < '${file}' | head -c 64`);
-    if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
-    const resultBytes = Number(wallMs(`'${qx}' json - < '${file}' | wc -c`).out) - 1;  // qx ends with a line feed
+    const resultBytes = checkedResultBytes(qx, file);
     const timed = [];
     for (const afterCopyMs of copyToPaste) {
       const results = [];

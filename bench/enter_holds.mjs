@@ -1,9 +1,17 @@
-// Shared by the desktop paste benches: how long Enter, copying a large
-// result, holds the window.
+// Shared by the desktop paste benches: what Enter on the pasted JSON's
+// result must copy, and how long copying it holds the window.
 
 import { execFileSync } from "node:child_process";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The size of the result Enter copies: `qx json` of the bench's `file`,
+// checked first to begin as it should, without qx's last line feed.
+export function checkedResultBytes(qx, file) {
+  const head = execFileSync("sh", ["-c", `'${qx}' json - < '${file}' | head -c 64`]).toString();
+  if (!head.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${head}`);
+  return Number(execFileSync("sh", ["-c", `'${qx}' json - < '${file}' | wc -c`]).toString()) - 1;
+}
 
 // Enter copies the shown result; the slowest answer of the probe for the
 // next 3 s is how long the window was held meanwhile. What the clipboard

@@ -14,7 +14,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { dirname, join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
-import { enterHolds } from "./enter_holds.mjs";
+import { checkedResultBytes, enterHolds } from "./enter_holds.mjs";
 
 const bin = process.argv[2];
 const work = process.env.WORK;
@@ -90,9 +90,7 @@ for (const megabytes of sizes) {
   writeFileSync(file, bigJson(megabytes));
   const bytes = Number(execFileSync("stat", ["-c", "%s", file]).toString());
   // The outputs are checked before anything is timed.
-  const formatted = wallMs(`'${join(bin, "qx")}' json - < '${file}' | head -c 64`);
-  if (!formatted.out.startsWith('[\n  {\n    "id": 0,')) throw new Error(`qx json printed ${formatted.out}`);
-  const resultBytes = Number(wallMs(`'${join(bin, "qx")}' json - < '${file}' | wc -c`).out) - 1;  // qx ends with a line feed
+  const resultBytes = checkedResultBytes(join(bin, "qx"), file);
   const results = [];
   for (let run = 0; run < runs; run++) results.push(await onePaste(file, resultBytes));
   spawnSync("sh", ["-c", `wl-copy < '${file}'`], { stdio: "ignore" });

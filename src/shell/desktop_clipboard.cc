@@ -71,6 +71,23 @@ void dropText(GtkClipboard*, gpointer offered) {
   });
 }
 
+// Hands a reader's result to `done` on the loop, or to the toolkit's reader
+// where the reader does not take the case.
+ClipboardReader::Done answerOnLoop(platform::Loop& loop, DesktopClipboard::ReadDone done) {
+  return [&loop, done = std::move(done)](ClipboardReader::Result read) {
+    using Outcome = ClipboardReader::Outcome;
+    if (read.outcome == Outcome::askToolkit) {
+      loop.post([&loop, done] { readThroughToolkit(loop, done); });
+      return;
+    }
+    std::optional<std::string> text;
+    if (read.outcome == Outcome::text) text = std::move(read.text);
+    loop.post([done, text = std::move(text)]() mutable {
+      if (done) done(std::move(text));
+    });
+  };
+}
+
 bool onX11(GdkDisplay* display) {
   return display != nullptr && GDK_IS_X11_DISPLAY(display);
 }
@@ -172,29 +189,14 @@ void DesktopClipboard::readText(ReadDone done) {
         [text = impl_->offered->text](int) {
           return ClipboardReader::Result{ClipboardReader::Outcome::text, text.str()};
         },
-        [&loop = loop_, done = std::move(done)](ClipboardReader::Result copy) {
-          loop.post([done, text = std::move(copy.text)]() mutable {
-            if (done) done(std::move(text));
-          });
-        });
+        answerOnLoop(loop_, std::move(done)));
     return;
   }
   if (!impl_->reader || impl_->ownedHere) {
     readThroughToolkit(loop_, std::move(done));
     return;
   }
-  impl_->reader->read([&loop = loop_, done = std::move(done)](ClipboardReader::Result read) {
-    using Outcome = ClipboardReader::Outcome;
-    if (read.outcome == Outcome::askToolkit) {
-      loop.post([&loop, done] { readThroughToolkit(loop, done); });
-      return;
-    }
-    std::optional<std::string> text;
-    if (read.outcome == Outcome::text) text = std::move(read.text);
-    loop.post([done, text = std::move(text)]() mutable {
-      if (done) done(std::move(text));
-    });
-  });
+  impl_->reader->read(answerOnLoop(loop_, std::move(done)));
 }
 
 void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {

@@ -53,11 +53,7 @@ class PipeEnd {
     for (;;) {
       const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
       if (got > 0) {
-        const auto bytes = static_cast<std::size_t>(got);
-        if (text.capacity() - text.size() < bytes) {
-          text.reserve(std::max(text.capacity() * 2, text.size() + bytes));
-        }
-        text.append(chunk.data(), bytes);
+        text.append(chunk.data(), static_cast<std::size_t>(got));
         continue;
       }
       if (got == 0) return ClipboardReader::judge(std::move(text));
@@ -220,7 +216,7 @@ void WaylandClipboardReader::read(Done done) {
   // led here (a key, a gained focus), the selection before it included;
   // this reader's share waits on its queue.
   wl_display_dispatch_queue_pending(impl.display, impl.queue);
-  const std::string format(impl.selection != nullptr ? impl.textFormat(impl.selection) : "");
+  const std::string format(impl.textFormat(impl.selection));
   int ends[2] = {-1, -1};
   if (format.empty() || pipe2(ends, O_CLOEXEC) != 0) {
     impl.thread.push(nullptr, std::move(done));
