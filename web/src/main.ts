@@ -14,6 +14,10 @@ import { pulseWhileInUse } from "./ready_dot";
 import { SilentClip } from "./silent_clip";
 import { connect, type Transport } from "./transport";
 
+// After the first frames, and long before a person has pasted something and
+// pressed Enter.
+const clipPrepareDelayMs = 1000;
+
 class Page {
   private transport: Transport | null = null;
   private readonly clipboardReads = new ClipboardReads(
@@ -42,6 +46,7 @@ class Page {
     pulseWhileInUse(byId("status-left"));
     this.listen();
     this.input.focus();
+    setTimeout(() => this.clip.prepare(), clipPrepareDelayMs);
     this.transport = connect(
       (message) => this.receive(message),
       () => {

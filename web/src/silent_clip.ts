@@ -36,9 +36,22 @@ export function silentWaveDataUrl(): string {
 export class SilentClip {
   private audio: HTMLAudioElement | null = null;
 
-  play(): void {
+  // Loading the clip starts the engine's media stack. In WebKitGTK that
+  // takes the page's thread for tens of milliseconds, and for hundreds on a
+  // system's first run, when it scans its plugins: done while the launcher
+  // is idle, so that the first copy is not held up by it.
+  prepare(): void {
     try {
       this.audio ??= new Audio(silentWaveDataUrl());
+    } catch {
+      // The clip is only a courtesy; play() tries again.
+    }
+  }
+
+  play(): void {
+    this.prepare();
+    if (this.audio === null) return;
+    try {
       this.audio.currentTime = 0;
       // A refusal (no user gesture yet, no audio device) is of no interest.
       this.audio.play().catch(() => undefined);
