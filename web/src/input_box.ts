@@ -35,6 +35,9 @@ const plainAsciiLine = /^[\x20-\x7e]*$/;
 const pasteWaitMs = 5000;
 
 type HeldKey = Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;
+// What waits for a paste on its way: a key to press again, or a click's
+// report to send.
+type Held = { key: HeldKey } | { report: () => void };
 
 // Ctrl+V (Cmd+V on a Mac) or Shift+Insert: the keys that paste into a text
 // field.
@@ -72,10 +75,11 @@ export class InputBox {
   // selection stays as it was.
   private launcherPaste: { seq: number; unitsAfter: number } | null = null;
   // The last paste left to the launcher, until a snapshot shows it taken
-  // in, and the keys pressed meanwhile: they go on once the pasted line is
-  // in the box, so that they act after the paste, as they were pressed.
+  // in, and the keys pressed and the clicks made meanwhile: they go on once
+  // the pasted line is in the box, so that they act after the paste, in the
+  // order they were made.
   private awaitedPaste: { seq: number; timer: ReturnType<typeof setTimeout> } | null = null;
-  private heldKeys: HeldKey[] = [];
+  private held: Held[] = [];
 
   constructor(
     private readonly box: HTMLTextAreaElement,
@@ -130,27 +134,35 @@ export class InputBox {
     this.seq = 0;
     this.focusRequestsSeen = null;
     this.stopAwaiting();
-    this.heldKeys = [];
+    this.held = [];
   }
 
   // Called first for every key press in the page: a key that must act after
   // a paste still on its way is kept from every handler and held.
   holdsKey(e: KeyboardEvent): boolean {
-    if (this.awaitedPaste === null && this.heldKeys.length === 0) return false;
+    if (!this.holding()) return false;
     // The held keys themselves, pressed again by the page.
     if (!e.isTrusted || e.isComposing || e.keyCode === 229) return false;
     if (!waitsForPaste(e) && !(isPasteKey(e) && this.launcherPastes)) return false;
     e.preventDefault();
     e.stopImmediatePropagation();
-    this.heldKeys.push({
-      key: e.key,
-      code: e.code,
-      ctrlKey: e.ctrlKey,
-      metaKey: e.metaKey,
-      shiftKey: e.shiftKey,
-      altKey: e.altKey,
-    });
+    const { key, code, ctrlKey, metaKey, shiftKey, altKey } = e;
+    this.held.push({ key: { key, code, ctrlKey, metaKey, shiftKey, altKey } });
     return true;
+  }
+
+  // A click on a row or a button, reported by `report`: held behind a paste
+  // on its way, as keys are, else left to go at once. A row clicked right
+  // after Ctrl+V would otherwise act on the line without the paste, and the
+  // paste land after it.
+  holdsClick(report: () => void): boolean {
+    if (!this.holding()) return false;
+    this.held.push({ report });
+    return true;
+  }
+
+  private holding(): boolean {
+    return this.awaitedPaste !== null || this.held.length > 0;
   }
 
   apply(s: Snapshot): void {
@@ -199,8 +211,13 @@ export class InputBox {
     // the field would have done by itself (typing, deleting) is done here,
     // since a key made by a script does nothing by itself. A key that leaves
     // another paste to the launcher holds the rest again.
-    while (this.awaitedPaste === null && this.heldKeys.length > 0) {
-      const k = this.heldKeys.shift()!;
+    while (this.awaitedPaste === null && this.held.length > 0) {
+      const next = this.held.shift()!;
+      if ("report" in next) {
+        next.report();
+        continue;
+      }
+      const k = next.key;
       const press = new KeyboardEvent("keydown", { ...k, bubbles: true, cancelable: true });
       const target = document.activeElement ?? document.body;
       if (!target.dispatchEvent(press) || target !== this.box) continue;

@@ -117,6 +117,11 @@ class Page {
     this.send({ type: "clipboard-written", id: request.id, ok });
   }
 
+  private reportClick(target: string): void {
+    const report = (): void => this.send({ type: "click", target });
+    if (!this.input.holdsClick(report)) report();
+  }
+
   private listen(): void {
     const box = this.input.element;
 
@@ -162,12 +167,12 @@ class Page {
       const link = target.closest(".html-panel a");
       if (link) {
         e.preventDefault();
-        this.send({ type: "click", target: `link:${link.getAttribute("href") ?? ""}` });
+        this.reportClick(`link:${link.getAttribute("href") ?? ""}`);
         return;
       }
       const named = target.closest<HTMLElement>("[data-target]");
       const name = named?.dataset["target"];
-      if (name) this.send({ type: "click", target: name });
+      if (name) this.reportClick(name);
     });
 
     // Links open nothing, in any way: no middle click, no dragging them out.

@@ -295,9 +295,9 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
-  // The launcher may take a while to read the clipboard: what is typed after
-  // Ctrl+V must act on the pasted line, not on the box without it.
-  test("holds the keys pressed after a paste left to the launcher until its line arrives", async () => {
+  // The launcher may take a while to read the clipboard: what is typed or
+  // clicked after Ctrl+V must act on the pasted line, not on the box without it.
+  test("holds the keys and clicks after a paste left to the launcher until its line arrives", async () => {
     const p = await open("empty-state");
     await p.page.keyboard.type("ab");
     await p.snapshot({ launcherPastes: true });
@@ -306,15 +306,16 @@ describe("the page", { skip }, () => {
       const at = all.findLastIndex((m) => m.type === "paste-clipboard");
       return all.slice(at + 1).filter((m) => m.type !== "height" && m.type !== "view");
     };
-    const brief = (m) => (m.type === "key" ? `key ${m.key}` : `${m.type} ${m.text}`);
+    const brief = (m) => (m.type === "key" ? `key ${m.key}` : m.type === "click" ? `click ${m.target}` : `${m.type} ${m.text}`);
+    const clickRecent = (pg) => pg.locator(".recent-row").nth(1).click();
     const steps = [
       {
         name: "a line the box holds",
-        keys: ["Control+V", "x", "y", "Backspace", "ArrowLeft", "Enter"],
+        keys: ["Control+V", "x", "y", "Backspace", "ArrowLeft", clickRecent, "Enter"],
         line: { inputText: "abPASTED" },
         // ArrowLeft moved the caret in the box without the paste; the line
         // then put it at the end, where the typing goes.
-        want: ["edit abPASTEDx", "edit abPASTEDxy", "edit abPASTEDx", "key Enter"],
+        want: ["edit abPASTEDx", "edit abPASTEDxy", "edit abPASTEDx", "click recent:1", "key Enter"],
       },
       {
         name: "a line too large for the box",
@@ -325,7 +326,7 @@ describe("the page", { skip }, () => {
     ];
     let version = 10;
     for (const step of steps) {
-      for (const key of step.keys) await p.page.keyboard.press(key);
+      for (const key of step.keys) await (typeof key === "string" ? p.page.keyboard.press(key) : key(p.page));
       await settle();
       assert.deepEqual(after().map(brief), [], `${step.name}: nothing before the line`);
       const seq = p.sent("paste-clipboard").at(-1).seq;
