@@ -149,12 +149,25 @@ struct DesktopClipboard::Impl {
   static void onOwnerChange(GtkClipboard*, GdkEvent* event, gpointer data) {
     guardedCall([&] {
       auto* impl = static_cast<Impl*>(data);
-      const GdkWindow* owner = event->owner_change.owner;
-      impl->ownedHere =
-          owner != nullptr &&
-          gdk_window_get_window_type(const_cast<GdkWindow*>(owner)) != GDK_WINDOW_FOREIGN;
+      impl->ownedHere = ownedByThisProcess(event->owner_change);
       impl->countChange();
     });
+  }
+
+  // On Wayland the toolkit's notice never names the owner, and a copy of
+  // our own was then read back through the compositor: the toolkit wrote
+  // the whole text into a pipe on the main thread (a 35 MB result held the
+  // window for a quarter of a second). The display still knows whether the
+  // selection is ours: it stops being so when the compositor cancels our
+  // offer for another program's.
+  static bool ownedByThisProcess(const GdkEventOwnerChange& notice) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (onWayland(display)) {
+      return gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD) != nullptr;
+    }
+    const GdkWindow* owner = notice.owner;
+    return owner != nullptr &&
+           gdk_window_get_window_type(const_cast<GdkWindow*>(owner)) != GDK_WINDOW_FOREIGN;
   }
 };
 

@@ -137,6 +137,20 @@ key -k Return
 check "and Enter puts aGVsbG8= on the Wayland clipboard" within 5 clipboard_is "aGVsbG8="
 grab && shot wayland-b64.png
 check "which stays there" holds 2 clipboard_is "aGVsbG8="
+# The app answers a paste of its own copy itself; once another program has
+# copied, a paste is that program's text.
+paste() { wtype -s 300 -M ctrl -k v -m ctrl; }
+ctrl l $KEY_L
+key 'url '
+paste
+key -k Return
+check "its own copy pastes back whole" within 10 history_has "url aGVsbG8="
+wl-copy 'fromElsewhere'
+ctrl l $KEY_L
+key 'url '
+paste
+key -k Return
+check "another program's later copy pastes in its place" within 10 history_has "url fromElsewhere"
 
 # --- Ctrl+W hides; keys typed then reach nothing of it ---
 
@@ -201,7 +215,7 @@ ask --toggle
 within 5 is_shown
 ctrl l $KEY_L
 wl-copy <"$BIG"
-wtype -s 300 -M ctrl -k v -m ctrl
+paste
 check "a 15 MB copy pasted with Ctrl+V shows its formatted result" \
   within 20 shows '.text | contains("\"name\": \"item 0\"")'
 check "the box shows the text's beginning" shows '.box | startswith("[{\"id\":0,")'
