@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "text/find_bytes.h"
 #include "ui/line_cut.h"
 
 namespace quorvix::ui {
@@ -64,7 +65,7 @@ void HtmlLines::index() {
   const std::string_view html = html_;
   std::size_t pos = 0;
   while (indexable && pos < html.size()) {
-    const std::size_t special = html.find_first_of("<\n", pos);
+    const std::size_t special = text::findEitherByte(html, pos, '<', '\n');
     if (special == std::string_view::npos) break;
     if (html[special] == '\n') {
       openAt_.push_back(recordOpen());

@@ -71,7 +71,10 @@ std::optional<TableRow> matchRow(std::string_view line) {
   // \S takes one code unit: a character outside the BMP leaves its low
   // surrogate, which neither the label nor the gap can take.
   if (text::isTrimmable(first.codePoint) || first.codePoint > 0xFFFF) return std::nullopt;
-  const std::size_t lastTerminator = findLastLineTerminator(line);
+  // Looked for once a gap is found: most lines that are no row (a Base64
+  // text of megabytes, say) fail within their first characters, and the
+  // search is a pass over the whole line, made on every snapshot.
+  std::optional<std::size_t> lastTerminator;
 
   std::size_t labelEnd = first.length;
   SpaceRun run;
@@ -83,7 +86,8 @@ std::optional<TableRow> matchRow(std::string_view line) {
     } else {
       --run.chars;
     }
-    if (gapAndValueFit(line, run, lastTerminator)) {
+    if (run.chars >= 2 && !lastTerminator) lastTerminator = findLastLineTerminator(line);
+    if (lastTerminator && gapAndValueFit(line, run, *lastTerminator)) {
       return TableRow{std::string(text::trim(line.substr(0, labelEnd))),
                       std::string(text::trim(line.substr(run.end)))};
     }

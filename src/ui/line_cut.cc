@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "text/find_bytes.h"
 #include "text/utf8.h"
 
 namespace quorvix::ui {
@@ -59,7 +60,7 @@ Walked walkText(std::string_view html, std::size_t pos, std::size_t budget, std:
   std::size_t passed = 0;
   while (pos < html.size()) {
     // Plain runs go at once: most of a line is neither tag nor reference.
-    const std::size_t special = std::min(html.find_first_of("<&", pos), html.size());
+    const std::size_t special = std::min(text::findEitherByte(html, pos, '<', '&'), html.size());
     if (special > pos) {
       std::size_t run = special - pos;
       if (passed + run > budget) {
