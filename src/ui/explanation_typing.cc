@@ -19,10 +19,15 @@ constexpr std::size_t kTypedPerTick = 3;
 
 }  // namespace
 
-ExplanationTyping::ExplanationTyping(LauncherContext& context) : context_(context) {}
+ExplanationTyping::ExplanationTyping(LauncherContext& context)
+    : context_(context), worker_(context.services.loop) {}
 
 ExplanationTyping::~ExplanationTyping() {
   stopTyping();
+}
+
+void ExplanationTyping::explainInBackground(std::size_t fromBytes) {
+  backgroundFromBytes_ = fromBytes;
 }
 
 void ExplanationTyping::stopTyping() {
@@ -31,6 +36,7 @@ void ExplanationTyping::stopTyping() {
 }
 
 void ExplanationTyping::clear() {
+  ++requests_;
   stopTyping();
   context_.state.explainText.clear();
   context_.state.explainTyping = false;
@@ -39,14 +45,37 @@ void ExplanationTyping::clear() {
 void ExplanationTyping::explain() {
   auto& state = context_.state;
   const auto& engine = context_.services.engine;
-  const auto parsed = engine.parseCommand(state.inputText);
+  auto parsed = engine.parseCommand(state.inputText);
   if (!parsed) return;
   const auto* tool = engine::getTool(parsed->toolId);
   if (tool == nullptr || tool->explain == nullptr) return;
-  const std::string_view subject =
-      parsed->input.empty() ? std::string_view(state.inputText) : std::string_view(parsed->input);
-  auto explanation = tool->explain(subject, engine.env());
+  ++requests_;
+  const text::SharedText subject =
+      parsed->input.empty() ? state.inputText.share() : text::SharedText(std::move(parsed->input));
+  if (backgroundFromBytes_ != 0 && subject.size() >= backgroundFromBytes_ &&
+      explainLater(*tool, subject)) {
+    return;
+  }
+  type(tool->explain(subject.view(), engine.env()));
+}
+
+bool ExplanationTyping::explainLater(const tools::Tool& tool, text::SharedText subject) {
+  // The worker has its own engine, as a run's worker does.
+  return worker_.start<std::optional<std::string>>(
+      [explainFn = tool.explain, engine = context_.services.engine, subject] {
+        return explainFn(subject.view(), engine.env());
+      },
+      [this, request = requests_, changes = context_.textChanges](auto explanation) {
+        // A later request, a clearing or an edit of the line: this answer
+        // explains nothing shown any more.
+        if (request != requests_ || changes != context_.textChanges) return;
+        type(std::move(explanation));
+      });
+}
+
+void ExplanationTyping::type(std::optional<std::string> explanation) {
   if (!explanation || explanation->empty()) return;
+  auto& state = context_.state;
   clear();
   state.explainTyping = true;
   const std::size_t total = text::utf16Length(*explanation);

@@ -64,7 +64,11 @@ class Launcher {
   // A plain line of `fromBytes` or more runs on a worker thread from now on
   // (RunFlow::runInBackground); the front ends ask for it, from
   // kBackgroundRunBytes.
-  void runInBackground(std::size_t fromBytes) { run_.runInBackground(fromBytes); }
+  // The explanation of such a line (Cmd+E) is made on a worker thread too.
+  void runInBackground(std::size_t fromBytes) {
+    run_.runInBackground(fromBytes);
+    explanation_.explainInBackground(fromBytes);
+  }
   // Whether the line's run is still under way on a worker thread.
   bool runUnderWay() const { return context_.runUnderWayAt.has_value(); }
   // Whether that run is the line's as it stands, which the status bar says.

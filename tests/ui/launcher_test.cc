@@ -294,6 +294,25 @@ class BackgroundRunTest : public LauncherTest {
     ASSERT_FALSE(launcher().runUnderWay());
   }
 
+  // What a person may do to the line while its worker is busy: its answer
+  // then fits nothing shown.
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  std::vector<Change> changesOfTheLine() {
+    return {{"typed into", [this] { send(R"({"type":"append","text":"x","seq":2})"); }},
+            {"cleared by Escape", [this] { key("Escape"); }}};
+  }
+
+  // A fresh launcher with a long line pasted.
+  void startWithALongPaste() {
+    disk_ = std::make_shared<data::FakeDisk>();
+    start();
+    launcher().runInBackground(kBackgroundRunBytes);
+    paste(largeJson());
+  }
+
   // The status bar as the snapshot of an advance by `ms` tells it.
   std::string statusBarAfter(int ms) {
     const auto snapshot =
@@ -318,26 +337,50 @@ TEST_F(BackgroundRunTest, ALongPasteIsShownOnceWhenItsRunEnds) {
 }
 
 TEST_F(BackgroundRunTest, AResultForALineChangedMeanwhileIsNotShown) {
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-  };
-  const Case kCases[] = {
-      {"typed into", [&] { send(R"({"type":"append","text":"x","seq":2})"); }},
-      {"cleared by Escape", [&] { key("Escape"); }},
-  };
-  for (const Case& c : kCases) {
+  for (const Change& c : changesOfTheLine()) {
     SCOPED_TRACE(c.what);
-    disk_ = std::make_shared<data::FakeDisk>();
-    start();
-    launcher().runInBackground(kBackgroundRunBytes);
-    paste(largeJson());
+    startWithALongPaste();
     advance(50);
-    c.change();
+    c.apply();
     EXPECT_NE(statusBarAfter(0), "running");  // the run under way is not the line's
     awaitWorker();
     advance(1000);
     EXPECT_FALSE(state().shownResult);
+  }
+}
+
+// Explaining a document reads it whole: for a long line that happens on a
+// worker thread, and only an answer that still fits the line is typed out.
+TEST_F(BackgroundRunTest, TheExplanationOfALongLineIsMadeOffTheLoop) {
+  paste(largeJson());
+  awaitWorker();
+  advance(1000);
+  key("e", true);
+  EXPECT_FALSE(state().explainTyping);  // not made on the loop's thread
+  for (int i = 0; i < 100 && !state().explainTyping; ++i) {
+    driver_->loop().waitForPost(std::chrono::milliseconds(100));
+    advance(0);
+  }
+  advance(60000);
+  EXPECT_TRUE(state().explainText.starts_with("Valid JSON \u2014 array with "))
+      << state().explainText;
+}
+
+TEST_F(BackgroundRunTest, AnExplanationForALineChangedMeanwhileIsNotShown) {
+  for (const Change& c : changesOfTheLine()) {
+    SCOPED_TRACE(c.what);
+    startWithALongPaste();
+    awaitWorker();
+    advance(1000);
+    key("e", true);
+    c.apply();
+    // The worker's answer reaches the loop and is dropped there; time stands
+    // still meanwhile, so that no later run clears what it might type.
+    for (int i = 0; i < 10; ++i) {
+      driver_->loop().waitForPost(std::chrono::milliseconds(100));
+      advance(0);
+      ASSERT_FALSE(state().explainTyping) << "after " << (i + 1) * 100 << " ms";
+    }
   }
 }
 
