@@ -4,12 +4,5 @@
 #
 #   desktop_paste_bench.sh BUILD_DIR     PASTE_MB=20,100 RUNS=3 by default
 set -uo pipefail
-BUILD=$(cd "${1:-build}" && pwd)
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-
-source "$ROOT/bench/timing.sh"  # skip_without, on_virtual_display
-skip_without desktop_paste_bench xvfb-run dbus-run-session xdotool xclip node
-[ -x "$BUILD/src/shell/quorvix" ] || { echo "desktop_paste_bench: the app is not built" >&2; exit 1; }
-on_virtual_display "$0" "$@"
-
-exec node "$ROOT/bench/desktop_paste.mjs" "$BUILD"
+source "$(dirname "$0")/timing.sh"  # node_desktop_bench
+node_desktop_bench desktop_paste_bench desktop_paste.mjs "$(cd "${1:-build}" && pwd)"

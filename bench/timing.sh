@@ -44,3 +44,14 @@ measure() {
   printf '  %-8s wall %6.2f s   cpu %6.2f s   peak %7.1f MB\n' "$label" "$wall" "$cpu" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
 }
+
+# node_desktop_bench NAME SCRIPT BUILD_DIR: runs the node bench bench/SCRIPT
+# against the desktop app built in BUILD_DIR, on a virtual display; ends as
+# skipped without the tools it needs.
+node_desktop_bench() {
+  local name=$1 script=$2 build=$3
+  skip_without "$name" xvfb-run dbus-run-session xdotool xclip node
+  [ -x "$build/src/shell/quorvix" ] || { echo "$name: the app is not built" >&2; exit 1; }
+  on_virtual_display "$0" "$build"
+  exec node "$(dirname "${BASH_SOURCE[0]}")/$script" "$build"
+}
