@@ -1,9 +1,5 @@
 #include "ui/body_cache.h"
 
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/background_thread.h"
@@ -12,24 +8,7 @@
 
 namespace quorvix::ui {
 
-// What a worker needs to hand its body back: cut by the cache's end, so a
-// worker that finishes later finds no loop to post to and no cache.
-struct BodyCache::WorkerLink {
-  std::mutex mutex;
-  platform::Loop* loop = nullptr;
-  BodyCache* cache = nullptr;
-};
-
-BodyCache::BodyCache(platform::Loop& loop) : link_(std::make_shared<WorkerLink>()) {
-  link_->loop = &loop;
-  link_->cache = this;
-}
-
-BodyCache::~BodyCache() {
-  const std::lock_guard lock(link_->mutex);
-  link_->loop = nullptr;
-  link_->cache = nullptr;
-}
+BodyCache::BodyCache(platform::Loop& loop) : worker_(loop) {}
 
 void BodyCache::highlightInBackground(std::function<void()> onReady, std::size_t fromBytes) {
   onReady_ = std::move(onReady);
@@ -77,26 +56,16 @@ void BodyCache::release() {
 
 bool BodyCache::highlightLater(std::shared_ptr<const std::string> output, OutputFormat format,
                                std::uint64_t generation) {
-  try {
-    std::thread([link = link_, output = std::move(output), format, generation] {
-      platform::yieldToInteractiveThreads();
-      std::shared_ptr<HtmlLines> lines;
-      try {
-        lines = std::make_shared<HtmlLines>(highlightOutput(*output, format));
-      } catch (const std::bad_alloc&) {
-        return;  // the body stays plain
-      }
-      const std::lock_guard lock(link->mutex);
-      if (link->loop == nullptr) return;
-      link->loop->post([link, lines, generation] {
-        // The loop's thread, where the cache also ends: no race with it.
-        if (link->cache != nullptr) link->cache->highlighted(generation, std::move(*lines));
+  // False when no thread is to be had: highlight here and now. Out of
+  // memory, the body stays plain.
+  return worker_.start<std::shared_ptr<HtmlLines>>(
+      [output = std::move(output), format] {
+        platform::yieldToInteractiveThreads();
+        return std::make_shared<HtmlLines>(highlightOutput(*output, format));
+      },
+      [this, generation](std::shared_ptr<HtmlLines> lines) {
+        highlighted(generation, std::move(*lines));
       });
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;  // no thread to be had: highlight here and now
-  }
 }
 
 void BodyCache::highlighted(std::uint64_t generation, HtmlLines lines) {

@@ -18,6 +18,7 @@
 #include "tools/tool.h"
 #include "ui/html_lines.h"
 #include "ui/launcher_state.h"
+#include "ui/loop_worker.h"
 #include "ui/text_lines.h"
 
 namespace quorvix::ui {
@@ -42,7 +43,6 @@ struct ResultBody {
 class BodyCache {
  public:
   explicit BodyCache(platform::Loop& loop);
-  ~BodyCache();
   BodyCache(const BodyCache&) = delete;
   BodyCache& operator=(const BodyCache&) = delete;
 
@@ -60,8 +60,6 @@ class BodyCache {
   void release();
 
  private:
-  struct WorkerLink;
-
   bool isCurrent(std::string_view output, bool html, OutputFormat format) const;
   // False when no worker thread could be started.
   bool highlightLater(std::shared_ptr<const std::string> output, OutputFormat format,
@@ -72,7 +70,8 @@ class BodyCache {
   std::uint64_t generations_ = 0;
   std::function<void()> onReady_;
   std::size_t backgroundFromBytes_ = 0;
-  std::shared_ptr<WorkerLink> link_;
+  // A body highlighted after the cache ended is dropped.
+  LoopWorker worker_;
 };
 
 }  // namespace quorvix::ui

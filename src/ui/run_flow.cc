@@ -1,9 +1,6 @@
 #include "ui/run_flow.h"
 
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -18,29 +15,13 @@
 
 namespace quorvix::ui {
 
-// What a worker thread reaches of the flow: nothing once the flow is gone.
-struct RunFlow::WorkerLink {
-  std::mutex mutex;
-  platform::Loop* loop = nullptr;
-  RunFlow* flow = nullptr;
-};
-
 RunFlow::RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
                  SidebarLists& lists)
     : context_(context),
       explanation_(explanation),
       input_(input),
       lists_(lists),
-      link_(std::make_shared<WorkerLink>()) {
-  link_->loop = &context_.services.loop;
-  link_->flow = this;
-}
-
-RunFlow::~RunFlow() {
-  const std::lock_guard lock(link_->mutex);
-  link_->loop = nullptr;
-  link_->flow = nullptr;
-}
+      worker_(context.services.loop) {}
 
 void RunFlow::runInBackground(std::size_t fromBytes) {
   backgroundFromBytes_ = fromBytes;
@@ -116,32 +97,23 @@ void RunFlow::showPlainRun(const tools::ToolResult& result, text::SharedText tex
 }
 
 bool RunFlow::runLater(const text::SharedText& text) {
-  try {
-    // The worker has its own engine: a copy shares the alias map as it is
-    // now, which a later change replaces rather than alters.
-    std::thread([link = link_, engine = context_.services.engine, text, run = runs_,
-                 changes = context_.textChanges] {
-      tools::ToolResult result;
-      try {
-        result = engine.runLine(text.view());
-      } catch (const std::bad_alloc&) {
-        result = tools::ToolResult::fail("Not enough memory to run this text");
-      } catch (...) {
-        // Nothing may leave a detached thread: it would end the app.
-        result = tools::ToolResult::fail("The run failed");
-      }
-      const std::lock_guard lock(link->mutex);
-      if (link->loop == nullptr) return;
-      link->loop->post([link, run, changes, text, result = std::move(result)]() mutable {
-        // The loop's thread, where the flow also ends: no race with it.
-        if (link->flow != nullptr) {
-          link->flow->ranLater(run, changes, std::move(text), std::move(result));
+  // The worker has its own engine: a copy shares the alias map as it is
+  // now, which a later change replaces rather than alters.
+  const bool started = worker_.start<tools::ToolResult>(
+      [engine = context_.services.engine, text] {
+        try {
+          return engine.runLine(text.view());
+        } catch (const std::bad_alloc&) {
+          return tools::ToolResult::fail("Not enough memory to run this text");
+        } catch (...) {
+          // Nothing may leave a detached thread: it would end the app.
+          return tools::ToolResult::fail("The run failed");
         }
+      },
+      [this, run = runs_, changes = context_.textChanges, text](tools::ToolResult result) {
+        ranLater(run, changes, text, std::move(result));
       });
-    }).detach();
-  } catch (const std::system_error&) {
-    return false;  // no thread to be had: run here and now
-  }
+  if (!started) return false;  // no thread to be had: run here and now
   context_.runUnderWayAt = context_.textChanges;
   return true;
 }

@@ -23,6 +23,7 @@
 #include "ui/explanation_typing.h"
 #include "ui/input_box.h"
 #include "ui/launcher_context.h"
+#include "ui/loop_worker.h"
 #include "ui/sidebar_lists.h"
 
 namespace quorvix::ui {
@@ -31,8 +32,6 @@ class RunFlow {
  public:
   RunFlow(LauncherContext& context, ExplanationTyping& explanation, InputBox& input,
           SidebarLists& lists);
-  // A run still on its worker thread is dropped unseen.
-  ~RunFlow();
   RunFlow(const RunFlow&) = delete;
   RunFlow& operator=(const RunFlow&) = delete;
 
@@ -87,15 +86,14 @@ class RunFlow {
                 tools::ToolResult result);
   void showPlainRun(const tools::ToolResult& result, text::SharedText text);
 
-  struct WorkerLink;
-
   LauncherContext& context_;
   ExplanationTyping& explanation_;
   InputBox& input_;
   SidebarLists& lists_;
   std::size_t backgroundFromBytes_ = 0;
   std::uint64_t runs_ = 0;  // grows as each run begins
-  std::shared_ptr<WorkerLink> link_;
+  // A run still on its worker thread when the flow ends is dropped unseen.
+  LoopWorker worker_;
 };
 
 }  // namespace quorvix::ui
