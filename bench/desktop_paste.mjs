@@ -6,7 +6,8 @@
 // Beside it, in the same run, the floors of the work: the same bytes read
 // from the clipboard by xclip, and formatted by `qx json` from a file.
 // Then keys typed while another program copies the text and the app reads
-// it, each timed from the press to the window showing it (the same probe).
+// it, each timed from the press to the window showing it (the same probe),
+// and how long the window is held while another program pastes Enter's copy.
 //
 //   node desktop_paste.mjs BUILD_DIR     (under an X display; see the .sh)
 //   PASTE_MB=20,100 the sizes, RUNS=3 runs of each (the median is shown),
@@ -20,7 +21,7 @@ import { join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
 import { withApp as withAppOf } from "./desktop_app.mjs";
-import { checkedResultBytes, enterHolds } from "./enter_holds.mjs";
+import { checkedResultBytes, enterHolds, pasteElsewhereHolds } from "./enter_holds.mjs";
 
 const build = process.argv[2] ?? "build";
 const quorvix = join(build, "src", "shell", "quorvix");
@@ -62,13 +63,14 @@ function onePaste(file, bytes, afterCopyMs, resultBytes) {
     if (shown.box.length > 1024 || !shown.box.startsWith('[{"id":0,')) throw new Error(`the box shows ${shown.box.slice(0, 80)}`);
     const enterHeld = await enterHolds(seen, "xclip -o -selection clipboard", resultBytes, () =>
       execFileSync("xdotool", ["key", "--clearmodifiers", "Return"]));
+    const elsewhereHeld = await pasteElsewhereHolds(seen, "xclip -o -selection clipboard", resultBytes);
     const escapeStart = Date.now();
     execFileSync("xdotool", ["key", "--clearmodifiers", "Escape"]);
     while ((await seen()).text.includes(firstLine)) await sleep(20);
     const escape = Date.now() - escapeStart;
     const children = execFileSync("pgrep", ["-P", String(app.pid)]).toString().trim().split("\n").map(Number);
     const web = children.filter((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces"));
-    return { paste, enterHeld, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
+    return { paste, enterHeld, elsewhereHeld, escape, app: pss(app.pid), web: web.reduce((sum, pid) => sum + pss(pid), 0), bytes };
   });
 }
 
@@ -125,6 +127,8 @@ try {
     }
     const enterHeld = median(timed.flatMap(({ results }) => results.map((r) => r.enterHeld)));
     console.log(`  ${mb} MB   Enter, copying the ${(resultBytes / 1e6).toFixed(1)} MB result: window held at most ${fmt(enterHeld)} ms (median of the runs; the probe polls every 20 ms)`);
+    const elsewhereHeld = median(timed.flatMap(({ results }) => results.map((r) => r.elsewhereHeld)));
+    console.log(`  ${mb} MB   another program (xclip) pasting that copy: window held at most ${fmt(elsewhereHeld)} ms (median of the runs)`);
     const paste = timed[0].paste;
     console.log(`  ${mb} MB   floors: clipboard read by xclip ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
     const first = timed[0].results;

@@ -1,7 +1,7 @@
 // Shared by the desktop paste benches: what Enter on the pasted JSON's
 // result must copy, and how long copying it holds the window.
 
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -22,5 +22,25 @@ export async function enterHolds(seen, readClipboard, resultBytes, pressEnter) {
   for (const end = Date.now() + 3000; Date.now() < end; await sleep(20)) held = Math.max(held, (await seen()).took);
   const copied = Number(execFileSync("sh", ["-c", `${readClipboard} | wc -c`]).toString());
   if (copied !== resultBytes) throw new Error(`Enter copied ${copied} bytes of ${resultBytes}`);
+  return held;
+}
+
+// Another program pastes what Enter copied: the slowest answer of the probe
+// from the start of its read until 0.5 s after it ends is how long serving
+// the read held the window. The read is checked against `resultBytes`.
+export async function pasteElsewhereHolds(seen, readClipboard, resultBytes) {
+  const reader = spawn("sh", ["-c", `${readClipboard} | wc -c`], { stdio: ["ignore", "pipe", "inherit"] });
+  let out = "";
+  reader.stdout.on("data", (chunk) => (out += chunk));
+  let ended = false;
+  const exited = new Promise((resolve) => reader.once("close", () => resolve((ended = true))));
+  let held = 0;
+  let until = Infinity;
+  for (; Date.now() < until; await sleep(20)) {
+    held = Math.max(held, (await seen()).took);
+    if (ended && until === Infinity) until = Date.now() + 500;
+  }
+  await exited;
+  if (Number(out) !== resultBytes) throw new Error(`the other program read ${out.trim()} bytes of ${resultBytes}`);
   return held;
 }

@@ -13,6 +13,7 @@
 #include "shell/guarded_call.h"
 #include "shell/reader_thread.h"
 #include "shell/wayland_clipboard_reader.h"
+#include "shell/x11_clipboard_owner.h"
 #include "shell/x11_clipboard_reader.h"
 #include "text/utf8.h"
 
@@ -118,6 +119,7 @@ struct DesktopClipboard::Impl {
     // XFixes tells of every new owner, whether the window is shown or not.
     if (onX11(display)) {
       focusMayChange = gdk_display_supports_selection_notification(display) == FALSE;
+      owner = X11ClipboardOwner::open(gdk_display_get_name(display));
     }
   }
 
@@ -132,10 +134,19 @@ struct DesktopClipboard::Impl {
   // Whether the clipboard's owner is this process, as the last notice or
   // write left it.
   bool ownedHere = false;
-  // What this process offers while it owns the clipboard; the toolkit
-  // holds it.
+  // What this process offers while it owns the clipboard, where the
+  // toolkit offers it; the toolkit holds it.
   OfferedText* offered = nullptr;
+  // Where the app offers its text from a thread (X11): what it offers, and
+  // how many offers the thread has yet to answer. A notice of another owner
+  // lets the text go only once none is left, since it may be older than
+  // the last offer.
+  text::SharedText ownText;
+  int unanswered = 0;
+  // Tells the thread's late answers whether this is still here.
+  std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
   // Last: their threads may still be answering while the members above go.
+  std::unique_ptr<X11ClipboardOwner> owner;
   std::unique_ptr<ClipboardReader> reader;
   // Copies the text this process offers for a read of it: copying megabytes
   // into fresh memory takes the kernel a while to clear the pages.
@@ -149,8 +160,30 @@ struct DesktopClipboard::Impl {
   static void onOwnerChange(GtkClipboard*, GdkEvent* event, gpointer data) {
     guardedCall([&] {
       auto* impl = static_cast<Impl*>(data);
-      impl->ownedHere = ownedByThisProcess(event->owner_change);
+      impl->ownedHere = impl->ownedByThisProcess(event->owner_change);
+      if (!impl->ownedHere && impl->unanswered == 0) impl->ownText = {};
       impl->countChange();
+    });
+  }
+
+  // The text this process offers, when it owns the clipboard.
+  const text::SharedText* ownCopy() const {
+    if (!ownedHere) return nullptr;
+    if (owner) return ownText.shared() ? &ownText : nullptr;
+    return offered != nullptr ? &offered->text : nullptr;
+  }
+
+  void offerFromThread(text::SharedText text, WriteDone done) {
+    ownText = text;
+    ++unanswered;
+    owner->offer(std::move(text), [this, alive = std::weak_ptr<Impl*>(self),
+                                   done = std::move(done)](bool taken) mutable {
+      loop.post([this, alive, done = std::move(done), taken] {
+        if (alive.expired()) return;
+        --unanswered;
+        if (!taken && unanswered == 0) ownText = {};
+        if (done) done(taken);
+      });
     });
   }
 
@@ -160,14 +193,17 @@ struct DesktopClipboard::Impl {
   // window for a quarter of a second). The display still knows whether the
   // selection is ours: it stops being so when the compositor cancels our
   // offer for another program's.
-  static bool ownedByThisProcess(const GdkEventOwnerChange& notice) {
+  bool ownedByThisProcess(const GdkEventOwnerChange& notice) const {
     GdkDisplay* display = gdk_display_get_default();
     if (onWayland(display)) {
       return gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD) != nullptr;
     }
-    const GdkWindow* owner = notice.owner;
-    return owner != nullptr &&
-           gdk_window_get_window_type(const_cast<GdkWindow*>(owner)) != GDK_WINDOW_FOREIGN;
+    auto* named = const_cast<GdkWindow*>(notice.owner);
+    if (named == nullptr) return false;
+    if (owner && GDK_IS_X11_WINDOW(named) && gdk_x11_window_get_xid(named) == owner->window()) {
+      return true;
+    }
+    return gdk_window_get_window_type(named) != GDK_WINDOW_FOREIGN;
   }
 };
 
@@ -197,9 +233,9 @@ void DesktopClipboard::focusGained() {
 
 void DesktopClipboard::readText(ReadDone done) {
   // A text this process offers is its own to answer with.
-  if (impl_->ownedHere && impl_->offered != nullptr) {
+  if (const text::SharedText* own = impl_->ownCopy()) {
     impl_->copier.push(
-        [text = impl_->offered->text](int) {
+        [text = *own](int) {
           return ClipboardReader::Result{ClipboardReader::Outcome::text, text.str()};
         },
         answerOnLoop(loop_, std::move(done)));
@@ -215,6 +251,18 @@ void DesktopClipboard::readText(ReadDone done) {
 void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {
   // Other programs read UTF-8 only; a lone surrogate cannot cross.
   if (!text::isValidUtf8(text)) text = text::toWellFormed(text);
+  impl_->ownedHere = true;
+  if (impl_->owner) {
+    impl_->offerFromThread(std::move(text), std::move(done));
+    return;
+  }
+  const bool set = offerThroughToolkit(std::move(text));
+  loop_.post([done = std::move(done), set] {
+    if (done) done(set);
+  });
+}
+
+bool DesktopClipboard::offerThroughToolkit(text::SharedText text) {
   GtkClipboard* clipboard = systemClipboard();
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add_text_targets(list, 0);
@@ -232,13 +280,20 @@ void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {
   } else {
     delete offered;
   }
-  impl_->ownedHere = true;
-  loop_.post([done = std::move(done), set] {
-    if (done) done(set);
-  });
+  return set;
 }
 
 void DesktopClipboard::keepAfterExit() {
+  if (impl_->owner) {
+    // A clipboard manager takes the text through the toolkit, which then
+    // serves it on this thread: at exit nobody waits on the window.
+    const text::SharedText* own = impl_->ownCopy();
+    if (own == nullptr ||
+        gdk_display_supports_clipboard_persistence(gdk_display_get_default()) == FALSE) {
+      return;
+    }
+    if (!offerThroughToolkit(*own)) return;
+  }
   gtk_clipboard_store(systemClipboard());
 }
 

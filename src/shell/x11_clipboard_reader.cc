@@ -1,7 +1,6 @@
 #include "shell/x11_clipboard_reader.h"
 
 #include <poll.h>
-#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "shell/reader_thread.h"
+#include "shell/xcb_support.h"
 
 namespace quorvix::shell {
 
@@ -19,28 +19,10 @@ namespace {
 using Outcome = X11ClipboardReader::Outcome;
 using Result = X11ClipboardReader::Result;
 
-// xcb hands out replies and events from malloc.
-struct FreeWithC {
-  void operator()(void* block) const { std::free(block); }
-};
-template <typename T>
-using XcbOwned = std::unique_ptr<T, FreeWithC>;
-
 // A property is read in portions of this many 32-bit units (16 MB).
 constexpr std::uint32_t kPortionUnits = 4u << 20;
 // An owner's announced size is a hint; reserve no more than this on it.
 constexpr std::size_t kLargestReserve = std::size_t{1} << 30;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
-  const auto cookie =
-      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
-  const XcbOwned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-int eventType(const xcb_generic_event_t& event) {
-  return event.response_type & 0x7f;
-}
 
 // One connection to the display, with what a read needs of it.
 class Session {
@@ -86,10 +68,10 @@ class Session {
       : connection_(connection), wakeFd_(wakeFd), patience_(patience) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen != nullptr ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
-    clipboard_ = internAtom(connection_, "CLIPBOARD");
-    utf8String_ = internAtom(connection_, "UTF8_STRING");
-    incr_ = internAtom(connection_, "INCR");
-    property_ = internAtom(connection_, "QUORVIX_CLIPBOARD");
+    clipboard_ = xcb::internAtom(connection_, "CLIPBOARD");
+    utf8String_ = xcb::internAtom(connection_, "UTF8_STRING");
+    incr_ = xcb::internAtom(connection_, "INCR");
+    property_ = xcb::internAtom(connection_, "QUORVIX_CLIPBOARD");
   }
 
   bool ready() const {
@@ -99,7 +81,7 @@ class Session {
 
   Result receive(xcb_window_t window) {
     const auto notice = waitFor([&](const xcb_generic_event_t& event) {
-      if (eventType(event) != XCB_SELECTION_NOTIFY) return false;
+      if (xcb::eventType(event) != XCB_SELECTION_NOTIFY) return false;
       const auto& selection = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
       return selection.requestor == window && selection.selection == clipboard_;
     });
@@ -123,7 +105,7 @@ class Session {
     text.reserve(std::min(announced, kLargestReserve));
     for (;;) {
       const auto written = waitFor([&](const xcb_generic_event_t& event) {
-        if (eventType(event) != XCB_PROPERTY_NOTIFY) return false;
+        if (xcb::eventType(event) != XCB_PROPERTY_NOTIFY) return false;
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         return change.window == window && change.atom == property_ &&
                change.state == XCB_PROPERTY_NEW_VALUE;
@@ -150,7 +132,7 @@ class Session {
     for (;;) {
       const auto cookie = xcb_get_property(connection_, 1, window, property_,
                                            XCB_GET_PROPERTY_TYPE_ANY, offset, kPortionUnits);
-      const XcbOwned<xcb_get_property_reply_t> reply(
+      const xcb::Owned<xcb_get_property_reply_t> reply(
           xcb_get_property_reply(connection_, cookie, nullptr));
       if (!reply) return {};
       portion.type = reply->type;
@@ -171,18 +153,18 @@ class Session {
   }
 
   void dropQueuedEvents() {
-    while (XcbOwned<xcb_generic_event_t>(xcb_poll_for_event(connection_))) {
+    while (xcb::Owned<xcb_generic_event_t>(xcb_poll_for_event(connection_))) {
     }
   }
 
   // The first event that `match` takes, or nothing when the owner stays
   // silent for the patience, the connection breaks or the reader stops.
   template <typename Match>
-  XcbOwned<xcb_generic_event_t> waitFor(Match match) {
+  xcb::Owned<xcb_generic_event_t> waitFor(Match match) {
     const int timeout = static_cast<int>(patience_.count());
     for (;;) {
       while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
-        XcbOwned<xcb_generic_event_t> event(raw);
+        xcb::Owned<xcb_generic_event_t> event(raw);
         if (match(*event)) return event;
       }
       if (broken()) return nullptr;

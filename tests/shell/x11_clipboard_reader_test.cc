@@ -14,6 +14,8 @@
 #include <future>
 #include <string>
 
+#include "shell/own_display.h"
+
 extern char** environ;
 
 namespace quorvix::shell {
@@ -22,27 +24,6 @@ namespace {
 using Outcome = X11ClipboardReader::Outcome;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// These run on a display of their own only (the x11_clipboard test puts
-// them on a virtual one): on a user's display they would take the clipboard.
-bool ownDisplay() {
-  return std::getenv("QUORVIX_TEST_OWN_DISPLAY") != nullptr && std::getenv("DISPLAY") != nullptr &&
-         std::system("command -v xclip >/dev/null 2>&1") == 0;
-}
-
-std::string displayName() {
-  return std::getenv("DISPLAY");
-}
-
-// Whether the display takes clients within a few seconds. Once, under load,
-// the first owner started could not open it yet.
-bool displayAnswers() {
-  for (int tries = 0; tries < 100; ++tries) {
-    if (std::system("xdpyinfo >/dev/null 2>&1") == 0) return true;
-    usleep(100'000);
-  }
-  return false;
-}
 
 // xclip, in the foreground, owning the clipboard with `bytes` as `target`.
 class Owner {
@@ -101,12 +82,6 @@ X11ClipboardReader::Result readWithin(X11ClipboardReader& reader, seconds limit)
     std::abort();  // the promise is still referenced by the reader's thread
   }
   return answer.get();
-}
-
-std::string megabytesOfText(std::size_t megabytes) {
-  std::string text;
-  while (text.size() < megabytes << 20) text += "{\"名前\":\"Zoë\",\"n\":12345}\n";
-  return text;
 }
 
 TEST(X11ClipboardReader, TakesPlainTextAndLeavesEveryOtherCaseToTheToolkit) {
