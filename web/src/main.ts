@@ -11,12 +11,14 @@ import { MainColumn } from "./main_column";
 import { ClipboardReads } from "./clipboard_reads";
 import { classifyHostMessage, type ClipboardRequest, type PageEvent, type Snapshot } from "./protocol";
 import { pulseWhileInUse } from "./ready_dot";
-import { SilentClip } from "./silent_clip";
+import { onceQuiet, SilentClip } from "./silent_clip";
 import { connect, type Transport } from "./transport";
 
-// After the first frames, and long before a person has pasted something and
+// After the first frames, at the first second in which nobody types, pastes
+// or clicks: most often long before a person has pasted something and
 // pressed Enter.
-const clipPrepareDelayMs = 1000;
+const clipPrepareQuietMs = 1000;
+const inputKinds = ["keydown", "paste", "pointerdown", "wheel", "compositionupdate"];
 
 class Page {
   private transport: Transport | null = null;
@@ -46,7 +48,7 @@ class Page {
     pulseWhileInUse(byId("status-left"));
     this.listen();
     this.input.focus();
-    setTimeout(() => this.clip.prepare(), clipPrepareDelayMs);
+    onceQuiet(window, inputKinds, clipPrepareQuietMs, () => this.clip.prepare());
     this.transport = connect(
       (message) => this.receive(message),
       () => {

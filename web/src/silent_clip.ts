@@ -33,13 +33,36 @@ export function silentWaveDataUrl(): string {
   return `data:audio/wav;base64,${btoa(binary)}`;
 }
 
+// Runs `action` once `target` has had none of the events `kinds` for
+// `quietMs`: work that holds the page's thread is put where a person is
+// not typing.
+export function onceQuiet(
+  target: EventTarget,
+  kinds: readonly string[],
+  quietMs: number,
+  action: () => void,
+): void {
+  const early = { capture: true };
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const rearm = (): void => {
+    clearTimeout(timer);
+    timer = setTimeout(done, quietMs);
+  };
+  const done = (): void => {
+    for (const kind of kinds) target.removeEventListener(kind, rearm, early);
+    action();
+  };
+  for (const kind of kinds) target.addEventListener(kind, rearm, early);
+  rearm();
+}
+
 export class SilentClip {
   private audio: HTMLAudioElement | null = null;
 
   // Loading the clip starts the engine's media stack. In WebKitGTK that
-  // takes the page's thread for tens of milliseconds, and for hundreds on a
+  // takes the page's thread for a fifth of a second, and longer on a
   // system's first run, when it scans its plugins: done while the launcher
-  // is idle, so that the first copy is not held up by it.
+  // is idle, so that neither the first copy nor a key waits for it.
   prepare(): void {
     try {
       this.audio ??= new Audio(silentWaveDataUrl());

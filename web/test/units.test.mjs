@@ -171,6 +171,26 @@ test("the silent clip is a 44-byte mono 16-bit 8000 Hz PCM wave with no samples"
   assert.deepEqual(new Uint8Array(Buffer.from(url.slice(prefix.length), "base64")), bytes);
 });
 
+test("the clip is prepared once, after a quiet second and not while a person types", (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const page = new EventTarget();
+  let prepared = 0;
+  clip.onceQuiet(page, ["keydown", "paste"], 1000, () => prepared++);
+  const steps = [
+    [600, "keydown", 0],
+    [900, "paste", 0],
+    [999, null, 0],
+    [1, null, 1],
+    [1000, "keydown", 1], // listeners gone: no second run
+    [1000, null, 1],
+  ];
+  for (const [ms, kind, want] of steps) {
+    t.mock.timers.tick(ms);
+    if (kind) page.dispatchEvent(new Event(kind));
+    assert.equal(prepared, want, `after ${ms} ms${kind ? ` and a ${kind}` : ""}`);
+  }
+});
+
 describe("key captions", () => {
   const cases = [
     { text: "⌘E", mac: "⌘E", other: "Ctrl+E" },
