@@ -14,7 +14,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { dirname, join } from "node:path";
 
 import { bigJson } from "./big_json.mjs";
-import { checkedResultBytes, enterHolds } from "./enter_holds.mjs";
+import { checkedResultBytes, enterHolds, pasteElsewhereHolds } from "./enter_holds.mjs";
 
 const bin = process.argv[2];
 const work = process.env.WORK;
@@ -76,7 +76,8 @@ async function onePaste(file, resultBytes) {
     if (shown.box.length > 1024 || !shown.box.startsWith('[{"id":0,')) throw new Error(`the box shows ${shown.box.slice(0, 80)}`);
     const enterHeld = await enterHolds(seen, "wl-paste -n", resultBytes, () =>
       execFileSync("wtype", ["-s", String(keymapPause), "-k", "Return"]));
-    return { paste, held, enterHeld };
+    const elsewhereHeld = await pasteElsewhereHolds(seen, "wl-paste -n", resultBytes);
+    return { paste, held, enterHeld, elsewhereHeld };
   } finally {
     app.kill("SIGKILL");
     await exited;
@@ -104,6 +105,7 @@ for (const megabytes of sizes) {
   const mb = (bytes / 1e6).toFixed(1);
   console.log(`  ${mb} MB   first result lines ${fmt(paste)} ms (runs: ${results.map((r) => r.paste).join(", ")})   window held at most ${fmt(median(results.map((r) => r.held)))} ms (probe polls every 20 ms)`);
   console.log(`  ${mb} MB   Enter, copying the ${(resultBytes / 1e6).toFixed(1)} MB result: window held at most ${fmt(median(results.map((r) => r.enterHeld)))} ms`);
+  console.log(`  ${mb} MB   another program (wl-paste) pasting that copy: window held at most ${fmt(median(results.map((r) => r.elsewhereHeld)))} ms`);
   console.log(`  ${mb} MB   floors: clipboard read by wl-paste ${fmt(read)} ms, qx json from a file ${fmt(engine)} ms; paste/(read+format) ${(paste / (read + engine)).toFixed(2)}x`);
   rmSync(file, { force: true });
 }
