@@ -24,6 +24,11 @@ std::string storedText(const std::string& copied) {
   return text;
 }
 
+// Whether two texts are equal, at no cost when they are one.
+bool sameText(const text::SharedText& a, const text::SharedText& b) {
+  return a.shared() == b.shared() || a.view() == b.view();
+}
+
 }  // namespace
 
 struct ClipboardWatcher::State {
@@ -58,10 +63,10 @@ struct ClipboardWatcher::State {
   // Answers a paste waiting for this read first; a new text is recorded in a
   // task of its own after it, since finding its tool may take a while on
   // megabytes and the paste need not wait for that.
-  void readDone(std::optional<std::uint64_t> change, std::optional<std::string> copied,
+  void readDone(std::optional<std::uint64_t> change, std::optional<text::SharedText> copied,
                 platform::Loop& loop, std::weak_ptr<State> self) {
     const bool holdsText = copied && !copied->empty();
-    if (holdsText && *copied != lastSeen.view()) {
+    if (holdsText && !sameText(*copied, lastSeen)) {
       lastSeen = std::move(*copied);
       loop.post([self = std::move(self), copied = lastSeen] {
         if (const auto state = self.lock()) state->record(copied);
@@ -122,11 +127,19 @@ void ClipboardWatcher::poll() {
   state_->readingAtChange = change;
   // The read may complete on another thread; the recording is one step on
   // the loop's thread, so two reads of the same text cannot both record it.
-  auto done = [weak = std::weak_ptr<State>(state_), &loop = loop_,
-               change](std::optional<std::string> copied) {
+  auto answer = [weak = std::weak_ptr<State>(state_), &loop = loop_,
+                 change](std::optional<text::SharedText> copied) {
     loop.post([weak, &loop, change, copied = std::move(copied)]() mutable {
       if (const auto state = weak.lock()) state->readDone(change, std::move(copied), loop, weak);
     });
+  };
+  // The app's own copy is taken as it is rather than read back.
+  if (auto own = clipboard_.ownText()) {
+    answer(text::SharedText(std::move(own)));
+    return;
+  }
+  auto done = [answer = std::move(answer)](std::optional<std::string> copied) {
+    answer(copied ? std::optional(text::SharedText(std::move(*copied))) : std::nullopt);
   };
   // Without a count, each poll reads: only news is wanted then, and no text
   // stands for none. With one, the text is wanted for a paste to take.

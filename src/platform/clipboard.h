@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ class Clipboard {
   // tell, without the text, that it still holds the one this call gave last
   // answers nothing instead of handing over megabytes again.
   virtual void readNewText(ReadDone done) { readText(std::move(done)); }
+
+  // The text this process itself put on the clipboard, while the clipboard
+  // still holds it; none otherwise or where the clipboard cannot tell.
+  // Reading it back would copy what is already here (a copied result of
+  // hundreds of megabytes).
+  virtual std::shared_ptr<const std::string> ownText() const { return nullptr; }
 
   // A number that moves whenever the clipboard may have been given new
   // content, for a clipboard that is told of such changes; nothing for one

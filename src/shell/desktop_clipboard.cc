@@ -219,6 +219,11 @@ DesktopClipboard::~DesktopClipboard() {
   if (impl_->offered != nullptr) impl_->offered->current = nullptr;
 }
 
+std::shared_ptr<const std::string> DesktopClipboard::ownText() const {
+  const text::SharedText* own = impl_->ownCopy();
+  return own != nullptr ? own->shared() : nullptr;
+}
+
 std::optional<std::uint64_t> DesktopClipboard::changeCount() const {
   return impl_->changes;
 }

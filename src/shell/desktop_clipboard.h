@@ -33,6 +33,7 @@ class DesktopClipboard final : public ui::ClipboardService {
   DesktopClipboard& operator=(const DesktopClipboard&) = delete;
 
   void readText(ReadDone done) override;
+  std::shared_ptr<const std::string> ownText() const override;
   std::optional<std::uint64_t> changeCount() const override;
   void onChange(std::function<void()> changed) override;
   // The app's window gained the keyboard focus: on Wayland the clipboard

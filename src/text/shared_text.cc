@@ -13,6 +13,11 @@ SharedText::SharedText(std::string_view text) : SharedText(std::string(text)) {}
 
 SharedText::SharedText(const char* text) : SharedText(std::string(text)) {}
 
-const std::string& SharedText::str() const { return text_ ? *text_ : kEmpty; }
+SharedText::SharedText(std::shared_ptr<const std::string> text)
+    : text_(text && !text->empty() ? std::move(text) : nullptr) {}
+
+const std::string& SharedText::str() const {
+  return text_ ? *text_ : kEmpty;
+}
 
 }  // namespace quorvix::text

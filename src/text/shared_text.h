@@ -14,6 +14,8 @@ class SharedText {
   SharedText(std::string text);       // NOLINT(google-explicit-constructor)
   SharedText(std::string_view text);  // NOLINT(google-explicit-constructor)
   SharedText(const char* text);       // NOLINT(google-explicit-constructor)
+  // Shares `text`, which nobody may change from now on.
+  explicit SharedText(std::shared_ptr<const std::string> text);
 
   std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
   const std::string& str() const;

@@ -29,6 +29,10 @@ class FakeClipboard final : public platform::Clipboard {
 
   std::optional<std::uint64_t> changeCount() const override { return changes; }
 
+  // What the app itself copied, while the clipboard still holds it.
+  std::shared_ptr<const std::string> own;
+  std::shared_ptr<const std::string> ownText() const override { return own; }
+
   std::function<void()> changed;
   void onChange(std::function<void()> listener) override { changed = std::move(listener); }
   // Another program copies, and the clipboard tells of it.
@@ -356,6 +360,31 @@ TEST_F(ClipboardWatcherTest, ReadsACopyWhenTheClipboardTellsOfIt) {
   EXPECT_EQ(watcher_.currentText(), std::optional<text::SharedText>("C"));
   loop_.advance(milliseconds(3000));  // the polls find nothing new to read
   EXPECT_EQ(clipboard_.reads, 3);
+}
+
+// The app's own copy is recorded and held as it is, the same text rather
+// than a copy read back; another program's next copy is read again.
+TEST_F(ClipboardWatcherTest, TakesTheAppsOwnCopyWithoutReadingItBack) {
+  clipboard_.changes = 1;
+  clipboard_.text = "A";
+  watcher_.start();
+  loop_.runPending();
+  ASSERT_EQ(clipboard_.reads, 1);
+
+  clipboard_.own = std::make_shared<const std::string>("copied here");
+  clipboard_.copiedElsewhere("copied here");  // the notice of our own copy
+  loop_.runPending();
+  EXPECT_EQ(clipboard_.reads, 1);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"copied here", "A"}));
+  const auto held = watcher_.currentText();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->shared(), clipboard_.own);
+
+  clipboard_.own = nullptr;
+  clipboard_.copiedElsewhere("B");
+  loop_.runPending();
+  EXPECT_EQ(clipboard_.reads, 2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"B", "copied here", "A"}));
 }
 
 TEST_F(ClipboardWatcherTest, ReadsCompletingOnAnotherThreadRecordOnTheLoop) {
