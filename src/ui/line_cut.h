@@ -13,8 +13,10 @@
 
 namespace quorvix::ui {
 
-// Bytes of a line's text that are drawn at most.
-inline constexpr std::size_t kDrawnLineBytes = 32 * 1024;
+// Bytes of a line's text that are drawn at most: a hundred rows or so of the
+// result area. Each new result's line is laid out and shaped again; at
+// 32 KiB the web process took a tenth of a second more for it.
+inline constexpr std::size_t kDrawnLineBytes = 8 * 1024;
 
 // Appends `line` (plain text, UTF-8) escaped for HTML, cut to its first
 // kDrawnLineBytes bytes and followed by the note when it is longer.

@@ -70,7 +70,8 @@ TEST(HtmlLinesTest, Windows) {
 TEST(HtmlLinesTest, ALineTooLongToDrawIsCutAsPlainText) {
   const std::string kSpan = "<span class=\"s\">";
   std::string longLine;
-  for (int i = 0; i < 4200; ++i) longLine += "<b>x&amp;</b>yyyyyy";  // 8 bytes of text each
+  // 8 bytes of text each, 832 more than are drawn
+  for (std::size_t i = 0; i < kDrawnLineBytes / 8 + 104; ++i) longLine += "<b>x&amp;</b>yyyyyy";
   const std::string body = "<pre>" + kSpan + "a\n" + longLine + "\nz</span></pre>";
   const std::string drawn = [] {
     std::string text;
