@@ -61,7 +61,7 @@ struct Atoms {
 
 // The text as Latin-1, for readers that ask for STRING; none where it has a
 // character beyond it. The text is well-formed UTF-8.
-std::optional<std::string> latin1Of(std::string_view utf8) {
+std::shared_ptr<const std::string> latin1Of(std::string_view utf8) {
   std::string latin1;
   latin1.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -72,10 +72,10 @@ std::optional<std::string> latin1Of(std::string_view utf8) {
       const auto next = static_cast<unsigned char>(utf8[++i]);
       latin1 += static_cast<char>(((byte & 0x1f) << 6) | (next & 0x3f));
     } else {
-      return std::nullopt;
+      return nullptr;
     }
   }
-  return latin1;
+  return std::make_shared<const std::string>(std::move(latin1));
 }
 
 // A read handed over in increments: each time the reader deletes the
@@ -131,8 +131,8 @@ struct X11ClipboardOwner::Impl {
   text::SharedText text;  // what is offered; empty when not the owner
   bool owning = false;
   xcb_timestamp_t takenAt = XCB_CURRENT_TIME;
-  std::shared_ptr<const std::string> latin1;  // made at the first STRING read
-  bool latin1Tried = false;
+  // The text as Latin-1, made at the first STRING read; null when it is not.
+  std::optional<std::shared_ptr<const std::string>> latin1;
   std::vector<Transfer> transfers;
   std::thread thread;  // last: starts once everything above exists
 
@@ -184,7 +184,6 @@ struct X11ClipboardOwner::Impl {
         owning = true;
         takenAt = now;
         latin1.reset();
-        latin1Tried = false;
       }
     }
     try {
@@ -279,14 +278,9 @@ struct X11ClipboardOwner::Impl {
       return true;
     }
     if (target == XCB_ATOM_STRING) {
-      if (!latin1Tried) {
-        latin1Tried = true;
-        if (auto converted = latin1Of(text.view())) {
-          latin1 = std::make_shared<const std::string>(std::move(*converted));
-        }
-      }
-      if (!latin1) return false;
-      hand(requestor, property, XCB_ATOM_STRING, latin1);
+      if (!latin1) latin1 = latin1Of(text.view());
+      if (!*latin1) return false;
+      hand(requestor, property, XCB_ATOM_STRING, *latin1);
       return true;
     }
     return false;
