@@ -12,6 +12,7 @@
 #include "shell/clipboard_reader.h"
 #include "shell/guarded_call.h"
 #include "shell/reader_thread.h"
+#include "shell/wayland_clipboard_owner.h"
 #include "shell/wayland_clipboard_reader.h"
 #include "shell/x11_clipboard_owner.h"
 #include "shell/x11_clipboard_reader.h"
@@ -121,6 +122,9 @@ struct DesktopClipboard::Impl {
       focusMayChange = gdk_display_supports_selection_notification(display) == FALSE;
       owner = X11ClipboardOwner::open(gdk_display_get_name(display));
     }
+    if (onWayland(display)) {
+      waylandOwner = WaylandClipboardOwner::create(gdk_wayland_display_get_wl_display(display));
+    }
   }
 
   platform::Loop& loop;
@@ -137,7 +141,7 @@ struct DesktopClipboard::Impl {
   // What this process offers while it owns the clipboard, where the
   // toolkit offers it; the toolkit holds it.
   OfferedText* offered = nullptr;
-  // Where the app offers its text from a thread (X11): what it offers, and
+  // Where the app offers its text from a thread: what it offers, and on X11
   // how many offers the thread has yet to answer. A notice of another owner
   // lets the text go only once none is left, since it may be older than
   // the last offer.
@@ -147,6 +151,7 @@ struct DesktopClipboard::Impl {
   std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
   // Last: their threads may still be answering while the members above go.
   std::unique_ptr<X11ClipboardOwner> owner;
+  std::unique_ptr<WaylandClipboardOwner> waylandOwner;
   std::unique_ptr<ClipboardReader> reader;
   // Copies the text this process offers for a read of it: copying megabytes
   // into fresh memory takes the kernel a while to clear the pages.
@@ -169,7 +174,7 @@ struct DesktopClipboard::Impl {
   // The text this process offers, when it owns the clipboard.
   const text::SharedText* ownCopy() const {
     if (!ownedHere) return nullptr;
-    if (owner) return ownText.shared() ? &ownText : nullptr;
+    if (ownText.shared()) return &ownText;
     return offered != nullptr ? &offered->text : nullptr;
   }
 
@@ -191,12 +196,14 @@ struct DesktopClipboard::Impl {
   // our own was then read back through the compositor: the toolkit wrote
   // the whole text into a pipe on the main thread (a 35 MB result held the
   // window for a quarter of a second). The display still knows whether the
-  // selection is ours: it stops being so when the compositor cancels our
-  // offer for another program's.
+  // selection is the toolkit's: it stops being so when the compositor
+  // cancels its offer for another program's. The owner of our own knows
+  // its offers by the type each carries.
   bool ownedByThisProcess(const GdkEventOwnerChange& notice) const {
     GdkDisplay* display = gdk_display_get_default();
     if (onWayland(display)) {
-      return gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD) != nullptr;
+      return gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD) != nullptr ||
+             (waylandOwner && waylandOwner->holdsSelection());
     }
     auto* named = const_cast<GdkWindow*>(notice.owner);
     if (named == nullptr) return false;
@@ -261,7 +268,16 @@ void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {
     impl_->offerFromThread(std::move(text), std::move(done));
     return;
   }
-  const bool set = offerThroughToolkit(std::move(text));
+  // Where the compositor refuses our own offer, or never says, the
+  // toolkit's takes its place.
+  bool set = false;
+  if (impl_->waylandOwner && impl_->waylandOwner->offer(text)) {
+    impl_->ownText = std::move(text);
+    set = true;
+  } else {
+    impl_->ownText = {};
+    set = offerThroughToolkit(std::move(text));
+  }
   loop_.post([done = std::move(done), set] {
     if (done) done(set);
   });
@@ -289,7 +305,7 @@ bool DesktopClipboard::offerThroughToolkit(text::SharedText text) {
 }
 
 void DesktopClipboard::keepAfterExit() {
-  if (impl_->owner) {
+  if (impl_->owner || impl_->waylandOwner) {
     // A clipboard manager takes the text through the toolkit, which then
     // serves it on this thread: at exit nobody waits on the window.
     const text::SharedText* own = impl_->ownCopy();

@@ -3,8 +3,9 @@
 // The desktop app's clipboard: the system clipboard (the CLIPBOARD
 // selection, not the primary one), used from the main thread. Another
 // program's text is read by a ClipboardReader for the display (X11 or
-// Wayland), off the main thread; on X11 the app's own text is offered from
-// a thread too (X11ClipboardOwner); the rest goes through the toolkit.
+// Wayland), off the main thread; the app's own text is offered from a
+// thread too (X11ClipboardOwner, WaylandClipboardOwner), or through the
+// toolkit where the compositor refuses ours.
 // Every completion comes later on the loop, never inside the call.
 //
 // It counts the toolkit's owner-change notices: on X11 the selection's new

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 
 #include "shell/guarded_call.h"
 #include "shell/reader_thread.h"
+#include "shell/wayland_offers.h"
 
 namespace quorvix::shell {
 
@@ -75,9 +75,7 @@ class PipeEnd {
 struct WaylandClipboardReader::Impl {
   explicit Impl(std::chrono::milliseconds wait) : patience(wait) {}
   ~Impl() {
-    if (dragged != nullptr) forget(dragged);
-    if (selection != nullptr) forget(selection);
-    for (const auto& [offer, formats] : offers) wl_data_offer_destroy(offer);
+    offers.clear();
     if (device != nullptr) wl_data_device_destroy(device);
     if (manager != nullptr) wl_data_device_manager_destroy(manager);
     if (registry != nullptr) wl_registry_destroy(registry);
@@ -95,36 +93,24 @@ struct WaylandClipboardReader::Impl {
   wl_registry* registry = nullptr;
   wl_data_device_manager* manager = nullptr;
   wl_data_device* device = nullptr;
-  // Offers the compositor introduced, with the formats each announced.
-  std::map<wl_data_offer*, std::vector<std::string>> offers;
-  wl_data_offer* selection = nullptr;  // the newest clipboard, if any
-  wl_data_offer* dragged = nullptr;    // what is dragged over the window
+  WaylandOffers offers;
   std::chrono::milliseconds patience;
   ReaderThread thread;
 
-  void forget(wl_data_offer*& offer) {
-    offers.erase(offer);
-    wl_data_offer_destroy(offer);
-    offer = nullptr;
-  }
-
-  std::string_view textFormat(wl_data_offer* offer) const {
-    const auto found = offers.find(offer);
-    if (found == offers.end()) return {};
+  // The newest selection's best text format; none where it has no text.
+  std::string_view textFormat() const {
+    const std::vector<std::string>* types = offers.selectionTypes();
+    if (types == nullptr) return {};
     for (const std::string_view format : kTextFormats) {
-      if (std::ranges::find(found->second, format) != found->second.end()) return format;
+      if (std::ranges::find(*types, format) != types->end()) return format;
     }
     return {};
   }
 
-  // --- the compositor's events, each through guardedCall ---
-
-  static Impl& of(void* data) { return *static_cast<Impl*>(data); }
-
   static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version) {
     guardedCall([&] {
-      Impl& impl = of(data);
+      Impl& impl = *static_cast<Impl*>(data);
       if (impl.manager != nullptr ||
           std::strcmp(interface, wl_data_device_manager_interface.name) != 0) {
         return;
@@ -135,49 +121,7 @@ struct WaylandClipboardReader::Impl {
   }
   static void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
-  static void onFormat(void* data, wl_data_offer* offer, const char* format) {
-    guardedCall([&] {
-      const auto found = of(data).offers.find(offer);
-      if (found != of(data).offers.end()) found->second.emplace_back(format);
-    });
-  }
-  static void onSourceActions(void*, wl_data_offer*, std::uint32_t) {}
-  static void onAction(void*, wl_data_offer*, std::uint32_t) {}
-
-  static void onOffer(void* data, wl_data_device*, wl_data_offer* offer) {
-    guardedCall([&] {
-      of(data).offers.emplace(offer, std::vector<std::string>{});
-      wl_data_offer_add_listener(offer, &kOfferListener, data);
-    });
-  }
-  static void onEnter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t,
-                      wl_fixed_t, wl_data_offer* offer) {
-    guardedCall([&] {
-      Impl& impl = of(data);
-      if (impl.dragged != nullptr) impl.forget(impl.dragged);
-      impl.dragged = offer;
-    });
-  }
-  static void onLeave(void* data, wl_data_device*) {
-    guardedCall([&] {
-      Impl& impl = of(data);
-      if (impl.dragged != nullptr) impl.forget(impl.dragged);
-    });
-  }
-  static void onMotion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
-  static void onDrop(void*, wl_data_device*) {}
-  static void onSelection(void* data, wl_data_device*, wl_data_offer* offer) {
-    guardedCall([&] {
-      Impl& impl = of(data);
-      if (impl.selection != nullptr && impl.selection != offer) impl.forget(impl.selection);
-      impl.selection = offer;
-    });
-  }
-
   static constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
-  static constexpr wl_data_offer_listener kOfferListener = {onFormat, onSourceActions, onAction};
-  static constexpr wl_data_device_listener kDeviceListener = {onOffer,  onEnter, onLeave,
-                                                              onMotion, onDrop,  onSelection};
 };
 
 std::unique_ptr<WaylandClipboardReader> WaylandClipboardReader::create(
@@ -200,7 +144,7 @@ std::unique_ptr<WaylandClipboardReader> WaylandClipboardReader::create(
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(seatHere), impl->queue);
   impl->device = wl_data_device_manager_get_data_device(impl->manager, seatHere);
   wl_proxy_wrapper_destroy(seatHere);
-  wl_data_device_add_listener(impl->device, &Impl::kDeviceListener, impl.get());
+  impl->offers.listen(impl->device);
   wl_display_flush(display);
   return std::unique_ptr<WaylandClipboardReader>(new WaylandClipboardReader(std::move(impl)));
 }
@@ -216,7 +160,7 @@ void WaylandClipboardReader::read(Done done) {
   // led here (a key, a gained focus), the selection before it included;
   // this reader's share waits on its queue.
   wl_display_dispatch_queue_pending(impl.display, impl.queue);
-  const std::string format(impl.textFormat(impl.selection));
+  const std::string format(impl.textFormat());
   int ends[2] = {-1, -1};
   if (format.empty() || pipe2(ends, O_CLOEXEC) != 0) {
     impl.thread.push(nullptr, std::move(done));
@@ -225,7 +169,7 @@ void WaylandClipboardReader::read(Done done) {
   // Only this end waits by poll; the owner may write as it pleases.
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
   fcntl(ends[0], F_SETPIPE_SZ, kPipeBytes);
-  wl_data_offer_receive(impl.selection, format.c_str(), ends[1]);
+  wl_data_offer_receive(impl.offers.selection(), format.c_str(), ends[1]);
   wl_display_flush(impl.display);
   // The request carries its own copy of the writing end.
   ::close(ends[1]);

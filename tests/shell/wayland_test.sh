@@ -222,6 +222,15 @@ check "the box shows the text's beginning" shows '.box | startswith("[{\"id\":0,
 key -k Return
 all_of_result_copied() { [ "$(wl-paste -n 2>/dev/null | md5sum)" = "$(jq . "$BIG" | head -c -1 | md5sum)" ]; }
 check "Enter copies all of the formatted result" within 20 all_of_result_copied
+# The app serves the copy from a source of its own, which marks its offers
+# with a type of its own; the toolkit's would not.
+offered_by_the_app() { wl-paste -l 2>/dev/null | grep -q '^application/x-quorvix-copy;'; }
+check "which the app offers itself, not through the toolkit" offered_by_the_app
+# A reader that stops taking the text halfway (its pipe closed under the
+# writer) must not end the app.
+wl-paste -n 2>/dev/null | head -c 100000 >/dev/null
+check "a reader that stops halfway leaves the app running" holds 2 app_alive
+check "and the next paste still has all of it" all_of_result_copied
 ask --toggle
 within 5 is_hidden
 
