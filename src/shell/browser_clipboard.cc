@@ -69,7 +69,10 @@ void BrowserClipboard::join(Request request) {
 }
 
 void BrowserClipboard::writeText(text::SharedText text, WriteDone done) {
-  open(text.view(), Request{.isRead = false, .writeDone = std::move(done)});
+  // The page's strings cannot hold a lone surrogate.
+  if (text::hasLoneSurrogate(text.view())) text = text::SharedText(text::toWellFormed(text.view()));
+  const std::string_view bytes = text.view();
+  open(bytes, Request{.isRead = false, .writeDone = std::move(done), .written = std::move(text)});
 }
 
 void BrowserClipboard::open(std::optional<std::string_view> text, Request request) {
@@ -80,12 +83,7 @@ void BrowserClipboard::open(std::optional<std::string_view> text, Request reques
   json::appendJsonNumber(message, static_cast<double>(id));
   if (text) {
     message += R"(,"text":)";
-    // The page's strings cannot hold a lone surrogate.
-    if (text::hasLoneSurrogate(*text)) {
-      json::appendJsonString(message, text::toWellFormed(*text));
-    } else {
-      json::appendJsonString(message, *text);
-    }
+    json::appendJsonString(message, *text);
   }
   message += '}';
 
@@ -147,9 +145,10 @@ bool BrowserClipboard::takeParsedReply(PageId page, std::string_view message, st
       if (apart != nullptr) {
         // A text sent apart must come alone, and as UTF-8; otherwise the
         // read answers no text rather than a guess.
-        if (value == nullptr && text::isValidUtf8(*apart)) last.text = std::move(*apart);
+        if (value == nullptr && text::isValidUtf8(*apart))
+          last.text = text::SharedText(std::move(*apart));
       } else if (value != nullptr && value->isString()) {
-        last.text = value->asString();
+        last.text = text::SharedText(value->asString());
       }
       ++last.version;
     }
@@ -161,7 +160,15 @@ bool BrowserClipboard::takeParsedReply(PageId page, std::string_view message, st
     return true;
   }
   const json::JsonValue* ok = reply.find("ok");
-  finish(*id, std::nullopt, ok != nullptr && ok->isBool() && ok->asBool());
+  const bool written = ok != nullptr && ok->isBool() && ok->asBool();
+  if (written) {
+    // The page holds the launcher's text now, and answers the next read
+    // "unchanged" rather than read it back: it is news to a reader of news.
+    LastRead& last = lastRead_[page];
+    last.text = request->second.written;
+    ++last.version;
+  }
+  finish(*id, std::nullopt, written);
   return true;
 }
 
@@ -181,7 +188,7 @@ void BrowserClipboard::readAnswered(std::uint64_t id, PageId page) {
     std::optional<std::string> text;
     if (last != lastRead_.end() &&
         (!found->second.onlyNew || last->second.versionGivenAsNew != last->second.version)) {
-      text = last->second.text;
+      if (last->second.text) text = last->second.text->str();
       if (found->second.onlyNew) last->second.versionGivenAsNew = last->second.version;
     }
     finish(each, std::move(text), false);
@@ -191,7 +198,8 @@ void BrowserClipboard::readAnswered(std::uint64_t id, PageId page) {
 std::optional<std::string> BrowserClipboard::heldText(PageId page) const {
   const auto last = lastRead_.find(page);
   if (last == lastRead_.end()) return std::nullopt;
-  return last->second.text;
+  if (!last->second.text) return std::nullopt;
+  return last->second.text->str();
 }
 
 void BrowserClipboard::pageClosed(PageId page) {

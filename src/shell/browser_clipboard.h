@@ -66,7 +66,7 @@ class BrowserClipboard final : public ui::ClipboardService {
   bool takeReplyWithText(PageId page, std::string_view reply, std::string& text);
   // The page is gone: the requests it had complete unanswered.
   void pageClosed(PageId page);
-  // The text `page` last sent, which it would answer "unchanged" to: a
+  // The text `page` last sent or wrote, which it would answer "unchanged" to: a
   // paste the page leaves to the launcher while the clipboard still holds
   // it takes it at once, without asking the page again.
   std::optional<std::string> heldText(PageId page) const;
@@ -82,6 +82,8 @@ class BrowserClipboard final : public ui::ClipboardService {
     WriteDone writeDone;
     PageId page = 0;
     platform::Loop::TimerId timer = 0;
+    // A write's text, which the page holds once it took it.
+    text::SharedText written;
   };
 
   // The read the page was last asked for and has not answered yet; it may
@@ -112,8 +114,10 @@ class BrowserClipboard final : public ui::ClipboardService {
   // The text each page last sent, which it answers "unchanged" to instead of
   // sending again; the count of the texts it sent, and that count when a
   // reader of news was last given one.
+  // The text a page last sent, or last wrote for the launcher: what it
+  // answers "unchanged" to.
   struct LastRead {
-    std::optional<std::string> text;
+    std::optional<text::SharedText> text;
     std::uint64_t version = 0;
     std::uint64_t versionGivenAsNew = 0;
   };

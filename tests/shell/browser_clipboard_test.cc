@@ -169,6 +169,54 @@ TEST(BrowserClipboard, AReaderOfNewsGetsEachTextOnce) {
   }
 }
 
+// The page writes the launcher's copies and answers the next read
+// "unchanged" rather than read megabytes back: a text it took is the one it
+// holds, news once to the watcher and whole to a read or a paste; a text it
+// refused changes nothing.
+TEST(BrowserClipboard, AWrittenTextIsWhatThePageHolds) {
+  enum class Ask { news, read, write };
+  struct Step {
+    Ask ask;
+    std::string written;  // for a write
+    const char* reply;    // after the id
+    std::optional<std::string> given;
+    std::optional<std::string> held;
+  };
+  const std::string lone("a \xED\xA0\x80 b");  // WTF-8 for U+D800
+  const Step steps[] = {
+      {Ask::news, "", R"("text":"old"})", "old", "old"},
+      {Ask::write, "copied", R"("ok":true})", std::nullopt, "copied"},
+      {Ask::news, "", R"("unchanged":true})", "copied", "copied"},
+      {Ask::news, "", R"("unchanged":true})", std::nullopt, "copied"},
+      {Ask::write, "refused", R"("ok":false})", std::nullopt, "copied"},
+      {Ask::read, "", R"("unchanged":true})", "copied", "copied"},
+      {Ask::write, lone, R"("ok":true})", std::nullopt, "a \xEF\xBF\xBD b"},
+      {Ask::news, "", R"("text":"elsewhere"})", "elsewhere", "elsewhere"},
+  };
+  Fixture f;
+  int id = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(++id);
+    f.read.reset();
+    auto done = [&](std::optional<std::string> text) { f.read = std::move(text); };
+    std::string type = "clipboard-text";
+    if (step.ask == Ask::news) f.clipboard.readNewText(done);
+    if (step.ask == Ask::read) f.clipboard.readText(done);
+    if (step.ask == Ask::write) {
+      f.startWrite(step.written);
+      type = "clipboard-written";
+    }
+    const std::string reply =
+        R"({"type":")" + type + R"(","id":)" + std::to_string(id) + "," + step.reply;
+    EXPECT_TRUE(f.clipboard.takeReply(7, reply));
+    if (step.ask != Ask::write) {
+      ASSERT_TRUE(f.read.has_value());
+      EXPECT_EQ(*f.read, step.given);
+    }
+    EXPECT_EQ(f.clipboard.heldText(7), step.held);
+  }
+}
+
 // Reading megabytes takes a page seconds: while it reads, it is not asked
 // again, and what it answers serves every read asked for meanwhile.
 TEST(BrowserClipboard, ThePageHasOneReadAtATime) {

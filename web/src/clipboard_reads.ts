@@ -9,10 +9,25 @@
 // a focused page only). A small text, or a browser without the event, is read
 // on every poll, which costs nothing worth saving and trusts no event. The
 // same knowledge lets a paste of a large text be left to the launcher.
+//
+// The launcher's own copies are written through this page, and the browser
+// tells of each with the same event. The text is the launcher's already, so
+// the event that a write brings is not news: reading a copy of 40 MB back
+// held the page a second and took the browser another.
 
 // Up to this many UTF-16 units a poll reads the clipboard whatever it was
 // told: a read of this size takes well under a millisecond.
 const kLargeText = 64 * 1024;
+// How long after a write's end the browser's word of it may come. Chromium
+// tells of it 25 ns per unit of the text later on an idle page (2.3 s at 70
+// million units), and up to 80 ns while the launcher's page settles after a
+// copy (3.3 s at 42 million): a second and 100 ns per unit. A change made
+// elsewhere within it goes unseen until the focus comes back or the next
+// change; with this page focused, only a program, not a person, copies then.
+// A copy made in the page itself ends the wait. Where the word comes later,
+// the text is read back and found unchanged, as before.
+const kEchoMs = 1000;
+const kEchoMsPerUnit = 100e-6;
 
 export type ClipboardAnswer = { text: string | null } | { unchanged: true };
 
@@ -22,6 +37,11 @@ export class ClipboardReads {
   private mayHaveChanged = true;
   private reading = false;
   private readonly toldOfChanges: boolean;
+  // A write's own change that has not come yet, and until when it may.
+  private echoAwaited = false;
+  private echoUntil = 0;
+  // Counts the changes that may have come, own writes' aside.
+  private changes = 0;
 
   // The clipboard is missing outside a secure context; every read then
   // answers no text.
@@ -31,10 +51,43 @@ export class ClipboardReads {
   ) {
     const changed = () => {
       this.mayHaveChanged = true;
+      this.changes++;
+    };
+    const toldOfChange = () => {
+      if (this.echoAwaited && performance.now() < this.echoUntil) {
+        this.echoAwaited = false;
+        return;
+      }
+      changed();
+    };
+    const changedHere = () => {
+      this.echoAwaited = false;
+      changed();
     };
     this.toldOfChanges = clipboard !== undefined && "onclipboardchange" in clipboard;
-    if (this.toldOfChanges) clipboard?.addEventListener("clipboardchange", changed);
-    target.addEventListener("focus", changed);
+    if (this.toldOfChanges) clipboard?.addEventListener("clipboardchange", toldOfChange);
+    for (const event of ["focus", "copy", "cut"]) target.addEventListener(event, changedHere);
+  }
+
+  // Writes the launcher's `text`; whether the browser took it. The launcher
+  // then holds the clipboard's text as it is: the next read answers
+  // "unchanged" without reading, where it is large.
+  async write(text: string): Promise<boolean> {
+    if (this.clipboard === undefined) return false;
+    this.echoAwaited = true;
+    this.echoUntil = Number.POSITIVE_INFINITY;
+    const changes = this.changes;
+    try {
+      await this.clipboard.writeText(text);
+    } catch {
+      this.echoAwaited = false;
+      return false;
+    }
+    this.last = text;
+    // A change that came meanwhile may have come after the write.
+    if (this.changes === changes) this.mayHaveChanged = false;
+    if (this.echoAwaited) this.echoUntil = performance.now() + kEchoMs + text.length * kEchoMsPerUnit;
+    return true;
   }
 
   // A new connection's launcher has none of the page's texts.

@@ -110,12 +110,7 @@ class Page {
       this.send({ type: "clipboard-text", id: request.id, ...(await this.clipboardReads.read()) });
       return;
     }
-    let ok = true;
-    try {
-      await navigator.clipboard.writeText(request.text);
-    } catch {
-      ok = false;
-    }
+    const ok = await this.clipboardReads.write(request.text);
     this.send({ type: "clipboard-written", id: request.id, ok });
   }
 

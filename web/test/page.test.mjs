@@ -501,24 +501,35 @@ describe("the page", { skip }, () => {
     await p.close();
   });
 
+  // The launcher holds what it wrote: a read then answers "unchanged".
   test("reads and writes the clipboard for the launcher", async () => {
     const p = await open("empty-state");
     p.connection.send({ type: "clipboard-write", id: 1, text: "héllo 😀\nline" });
     await waitFor("the write's answer", () => p.sent("clipboard-written").length === 1);
-    p.connection.send({ type: "clipboard-read", id: 2 });
-    await waitFor("the read's answer", () => p.sent("clipboard-text").length === 1);
     assert.deepEqual(p.sent("clipboard-written"), [{ type: "clipboard-written", id: 1, ok: true }]);
-    assert.deepEqual(p.sent("clipboard-text"), [{ type: "clipboard-text", id: 2, text: "héllo 😀\nline" }]);
+    assert.equal(await p.page.evaluate(() => navigator.clipboard.readText()), "héllo 😀\nline");
+    const read = async (id) => {
+      p.connection.send({ type: "clipboard-read", id });
+      await waitFor(`read ${id}'s answer`, () => p.sent("clipboard-text").some((m) => m.id === id));
+      const { type, ...answer } = p.sent("clipboard-text").find((m) => m.id === id);
+      return answer;
+    };
+    assert.deepEqual(await read(2), { id: 2, unchanged: true });
+    await p.page.evaluate(() => navigator.clipboard.writeText("from élsewhere\r\n"));
+    assert.deepEqual(await read(3), { id: 3, text: "from élsewhere\r\n" });
     await p.close();
   });
 
   // Each poll of a large clipboard would cost the page seconds at 100 MB: it
-  // is read again only after a change the browser told of, or the focus.
+  // is read again only after a change the browser told of, or the focus. The
+  // change a launcher's own write brings is not news: the launcher has it.
   test("reads a large clipboard again only when it may have changed", async () => {
     const countReads = () => {
       window.reads = 0;
+      window.changes = 0;
       const readText = navigator.clipboard.readText.bind(navigator.clipboard);
       navigator.clipboard.readText = () => (window.reads++, readText());
+      navigator.clipboard.addEventListener("clipboardchange", () => window.changes++);
     };
     const p = await open("empty-state", {}, { initScript: countReads });
     const large = "x".repeat(100_000);
@@ -528,6 +539,14 @@ describe("the page", { skip }, () => {
         return navigator.clipboard.writeText(t).then(() => told);
       }, text);
     const focus = () => p.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    let writes = 0;
+    const launcherWrites = async (text) => {
+      const changes = await p.page.evaluate(() => window.changes);
+      p.connection.send({ type: "clipboard-write", id: 100 + ++writes, text });
+      await waitFor(`write ${writes}`, () => p.sent("clipboard-written").length === writes);
+      assert.equal(p.sent("clipboard-written").at(-1).ok, true);
+      await waitFor("the browser's word of the write", () => p.page.evaluate((n) => window.changes > n, changes));
+    };
     const steps = [
       // [what happens first, the answer, reads so far]
       [() => write(large), { text: large }, 1],
@@ -538,6 +557,11 @@ describe("the page", { skip }, () => {
       [null, { unchanged: true }, 3],
       [() => write("small"), { text: "small" }, 4],
       [null, { unchanged: true }, 5],
+      [() => launcherWrites(`${large}z`), { unchanged: true }, 5],
+      [null, { unchanged: true }, 5],
+      [() => launcherWrites("tiny"), { unchanged: true }, 6],
+      [() => launcherWrites(large), { unchanged: true }, 6],
+      [() => new Promise((r) => setTimeout(r, 1100)).then(() => write(`${large}w`)), { text: `${large}w` }, 7],
     ];
     let id = 0;
     for (const [before, answer, reads] of steps) {
