@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,10 +18,21 @@
 #include "shell/x11_clipboard_owner.h"
 #include "shell/x11_clipboard_reader.h"
 #include "text/utf8.h"
+#include "ui/loop_worker.h"
 
 namespace quorvix::shell {
 
 namespace {
+
+// Up to this size a text to copy is checked on the loop: a millisecond at
+// most.
+constexpr std::size_t kCheckedOnLoopBytes = std::size_t{1} << 20;
+
+// Other programs read UTF-8 only; a lone surrogate cannot cross.
+text::SharedText wellFormed(text::SharedText text) {
+  if (text::isValidUtf8(text)) return text;
+  return text::toWellFormed(text);
+}
 
 GtkClipboard* systemClipboard() {
   return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -114,7 +126,7 @@ std::unique_ptr<ClipboardReader> readerFor(GdkDisplay* display) {
 }  // namespace
 
 struct DesktopClipboard::Impl {
-  explicit Impl(platform::Loop& eventLoop) : loop(eventLoop) {
+  explicit Impl(platform::Loop& eventLoop) : loop(eventLoop), checker(eventLoop) {
     GdkDisplay* display = gdk_display_get_default();
     reader = readerFor(display);
     // XFixes tells of every new owner, whether the window is shown or not.
@@ -156,6 +168,10 @@ struct DesktopClipboard::Impl {
   // Copies the text this process offers for a read of it: copying megabytes
   // into fresh memory takes the kernel a while to clear the pages.
   ReaderThread copier;
+  // Checks a large text to copy; counts the writes, so that only the
+  // newest one is offered when the checks come back.
+  ui::LoopWorker checker;
+  std::uint64_t writes = 0;
 
   void countChange() {
     ++changes;
@@ -261,8 +277,33 @@ void DesktopClipboard::readText(ReadDone done) {
 }
 
 void DesktopClipboard::writeText(text::SharedText text, WriteDone done) {
-  // Other programs read UTF-8 only; a lone surrogate cannot cross.
-  if (!text::isValidUtf8(text)) text = text::toWellFormed(text);
+  const std::uint64_t write = ++impl_->writes;
+  // Checking 180 MB held the window 8 ms at Enter: a large text is checked
+  // on a thread, and offered once the checked text is back on the loop.
+  const auto check = [text]() -> std::optional<text::SharedText> {
+    try {
+      return wellFormed(text);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  };
+  const auto offerChecked = [this, write, done](std::optional<text::SharedText> checked) {
+    // A later write takes this one's place; this one is done with it.
+    if (write != impl_->writes) {
+      if (done) done(true);
+    } else if (checked) {
+      offer(std::move(*checked), done);
+    } else if (done) {
+      done(false);
+    }
+  };
+  if (text.size() < kCheckedOnLoopBytes ||
+      !impl_->checker.start<std::optional<text::SharedText>>(check, offerChecked)) {
+    offer(wellFormed(text), std::move(done));
+  }
+}
+
+void DesktopClipboard::offer(text::SharedText text, WriteDone done) {
   impl_->ownedHere = true;
   if (impl_->owner) {
     impl_->offerFromThread(std::move(text), std::move(done));

@@ -49,6 +49,8 @@ class DesktopClipboard final : public ui::ClipboardService {
  private:
   struct Impl;
 
+  // Takes the clipboard with well-formed `text`.
+  void offer(text::SharedText text, WriteDone done);
   // Offers `text` through the toolkit; whether it took the clipboard.
   bool offerThroughToolkit(text::SharedText text);
 
