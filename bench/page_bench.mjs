@@ -4,8 +4,13 @@
 // same run: a bare text box echoing its text, and the same 20 MB text set
 // into a <pre> at once.
 //
+// Last, Enter on a large result: how long the page's frames are held while
+// the copy goes into the browser's clipboard, and whether the page then
+// reads its own copy back; the peer is the browser alone writing the same
+// text.
+//
 //   node bench/page_bench.mjs BUILD_DIR
-//   PAGE_BENCH_PARTS=keys,result,paste (the default: all three) picks parts;
+//   PAGE_BENCH_PARTS=keys,result,paste,copy (the default: all four) picks parts;
 //   PAGE_BENCH_PASTE_MB=20,100 (the default) the sizes of the large pastes;
 //   PAGE_BENCH_TRACE=1 prints every key's time, in the order typed.
 
@@ -21,7 +26,7 @@ import { fileURLToPath } from "node:url";
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const { chromium } = createRequire(join(root, "web", "package.json"))("playwright-core");
 const build = process.argv[2] ?? join(root, "build");
-const parts = new Set((process.env.PAGE_BENCH_PARTS ?? "keys,result,paste").split(","));
+const parts = new Set((process.env.PAGE_BENCH_PARTS ?? "keys,result,paste,copy").split(","));
 const binary = join(build, "src", "shell", "quorvix");
 const chromiumArgs = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -264,6 +269,70 @@ async function bareLargePaste(browser, megabytes) {
   return { shown, memory };
 }
 
+// Watches the page's frames and its reads of the clipboard from now on.
+const watchFrames = () => {
+  window.gaps = [];
+  window.largeReads = 0;
+  const readText = navigator.clipboard.readText.bind(navigator.clipboard);
+  navigator.clipboard.readText = () => readText().then((t) => ((window.largeReads += t.length > 1e6 ? 1 : 0), t));
+  let last = performance.now();
+  const tick = (now) => {
+    window.gaps.push(now - last);
+    last = now;
+    if (!window.stopFrames) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
+const frameSummary = () => {
+  window.stopFrames = true;
+  const held = window.gaps.filter((g) => g > 50);
+  return { longest: Math.max(...window.gaps), held: held.reduce((a, b) => a + b, 0), largeReads: window.largeReads };
+};
+const kCopyWatchMs = 10000;
+
+// Enter on the formatted result of a pasted one-line JSON: the page's frames
+// and clipboard reads for the next ten seconds, then the clipboard checked
+// to hold the whole result.
+async function enterCopy(browser, url, megabytes) {
+  const { context, page } = await openLauncherPage(browser, url);
+  await page.evaluate(bigJson(megabytes));
+  await page.evaluate(() => navigator.clipboard.writeText(window.pasted));
+  await page.waitForTimeout(3000);
+  await page.locator("#input").focus();
+  await page.keyboard.press("Control+V");
+  await page.waitForFunction(() => document.querySelector("#result-body")?.textContent.includes('"name": "item 0"'),
+    null, { timeout: 120000, polling: "raf" });
+  await page.waitForTimeout(3000);
+  await page.evaluate(watchFrames);
+  await page.keyboard.press("Enter");
+  await page.waitForTimeout(kCopyWatchMs);
+  const frames = await page.evaluate(frameSummary);
+  const copied = await page.evaluate(async () => {
+    const expected = JSON.stringify(JSON.parse(window.pasted), null, 2);
+    return { units: expected.length, whole: (await navigator.clipboard.readText()) === expected };
+  });
+  assert.ok(copied.whole, "the clipboard holds the whole formatted result");
+  await context.close();
+  return { ...frames, units: copied.units };
+}
+
+// The browser alone writing the same formatted text to its clipboard.
+async function bareCopy(browser, megabytes) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 520 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: "http://127.0.0.1:9" });
+  const page = await context.newPage();
+  await page.route("**/*", (r) => r.fulfill({ contentType: "text/html", body: "<p>copy</p>" }));
+  await page.goto("http://127.0.0.1:9/");
+  await page.evaluate(bigJson(megabytes));
+  await page.evaluate(() => { window.formatted = JSON.stringify(JSON.parse(window.pasted), null, 2); });
+  await page.evaluate(watchFrames);
+  await page.evaluate(() => navigator.clipboard.writeText(window.formatted));
+  await page.waitForTimeout(kCopyWatchMs);
+  const frames = await page.evaluate(frameSummary);
+  await context.close();
+  return frames;
+}
+
 const launcher = await startLauncher();
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
 const fmt = (v) => v.toFixed(1).padStart(6);
@@ -303,6 +372,17 @@ try {
       if (megabytes === 20) {
         console.log(`  ${mb} MB   bare text box: paste to its frame ${fmt(bareTwenty.shown)} ms (text only, no result)   ratio quorvix/bare, 3 s after the copy ${(first.shown / bareTwenty.shown).toFixed(2)}x`);
       }
+    }
+  }
+
+  if (parts.has("copy")) {
+    console.log(`Enter on a large formatted result: the page's frames over the ${kCopyWatchMs / 1000} s after it (target: a key within a frame)`);
+    for (const megabytes of (process.env.PAGE_BENCH_COPY_MB ?? "10").split(",").map(Number)) {
+      const ours = await enterCopy(browser, launcher.url, megabytes);
+      const bare = await bareCopy(browser, megabytes);
+      const mu = (ours.units / 1e6).toFixed(1);
+      console.log(`  ${mu} M units   quorvix: longest frame ${fmt(ours.longest)} ms, frames held ${fmt(ours.held)} ms in all, the copy read back ${ours.largeReads} time(s)`);
+      console.log(`  ${mu} M units   browser alone writing it: longest frame ${fmt(bare.longest)} ms, frames held ${fmt(bare.held)} ms in all   ratio quorvix/browser, held in all ${(ours.held / bare.held).toFixed(2)}x`);
     }
   }
 } finally {
