@@ -165,6 +165,7 @@ struct WaylandClipboardOwner::Impl {
   // ends it once it was made.
   struct Source {
     Impl* owner;
+    std::uint64_t number;
     text::SharedText text;
     wl_data_source* proxy = nullptr;
   };
@@ -202,8 +203,10 @@ struct WaylandClipboardOwner::Impl {
   std::atomic<bool> haveSerial{false};
 
   std::mutex mutex;
-  std::vector<Source*> live;     // made and not yet ended
-  std::vector<Source*> refused;  // to be ended by the thread
+  std::vector<Source*> live;  // made and not yet ended
+  // Those to be ended by the thread, by number: one the compositor
+  // cancelled meanwhile is gone, and its memory may hold a new one.
+  std::vector<std::uint64_t> refused;
   bool stopping = false;
   int wakeFd = -1;
   std::thread thread;  // last: starts once everything above exists
@@ -228,13 +231,13 @@ struct WaylandClipboardOwner::Impl {
   void run() {
     const int connection = wl_display_get_fd(display);
     for (;;) {
-      std::vector<Source*> ending;
+      std::vector<std::uint64_t> ending;
       {
         const std::lock_guard lock(mutex);
         if (stopping) return;
         ending.swap(refused);
       }
-      for (Source* source : ending) end(source);
+      for (const std::uint64_t number : ending) end(number);
       while (wl_display_prepare_read_queue(display, threadQueue) != 0) {
         if (wl_display_dispatch_queue_pending(display, threadQueue) < 0) return;
       }
@@ -254,11 +257,13 @@ struct WaylandClipboardOwner::Impl {
   }
 
   // Ends a source, once: the compositor cancelled it or it was refused.
-  void end(Source* source) {
+  void end(std::uint64_t number) {
+    Source* source = nullptr;
     {
       const std::lock_guard lock(mutex);
-      const auto found = std::ranges::find(live, source);
+      const auto found = std::ranges::find(live, number, &Source::number);
       if (found == live.end()) return;
+      source = *found;
       live.erase(found);
     }
     wl_data_source_destroy(source->proxy);
@@ -342,7 +347,7 @@ struct WaylandClipboardOwner::Impl {
   static void onCancelled(void* data, wl_data_source*) {
     guardedCall([&] {
       auto* source = static_cast<Source*>(data);
-      source->owner->end(source);
+      source->owner->end(source->number);
     });
   }
   static void onDropPerformed(void*, wl_data_source*) {}
@@ -430,7 +435,8 @@ WaylandClipboardOwner::~WaylandClipboardOwner() = default;
 bool WaylandClipboardOwner::offer(text::SharedText text) {
   Impl& impl = *impl_;
   if (!impl.haveSerial.load()) return false;
-  auto* source = new Impl::Source{&impl, std::move(text)};
+  const std::uint64_t number = ++impl.made;
+  auto* source = new Impl::Source{&impl, number, std::move(text)};
   source->proxy = wl_data_device_manager_create_data_source(impl.sourceMaker);
   if (source->proxy == nullptr) {
     delete source;
@@ -441,7 +447,7 @@ bool WaylandClipboardOwner::offer(text::SharedText text) {
   for (const std::string_view type : kTextTypes) {
     wl_data_source_offer(source->proxy, std::string(type).c_str());
   }
-  const std::string mark = impl.markPrefix + std::to_string(++impl.made);
+  const std::string mark = impl.markPrefix + std::to_string(number);
   wl_data_source_offer(source->proxy, mark.c_str());
   {
     const std::lock_guard lock(impl.mutex);
@@ -455,7 +461,7 @@ bool WaylandClipboardOwner::offer(text::SharedText text) {
   }
   {
     const std::lock_guard lock(impl.mutex);
-    impl.refused.push_back(source);
+    impl.refused.push_back(number);
   }
   wakeUp(impl.wakeFd);
   return false;
