@@ -24,11 +24,6 @@ std::string storedText(const std::string& copied) {
   return text;
 }
 
-// Whether two texts are equal, at no cost when they are one.
-bool sameText(const text::SharedText& a, const text::SharedText& b) {
-  return a.shared() == b.shared() || a.view() == b.view();
-}
-
 }  // namespace
 
 struct ClipboardWatcher::State {
@@ -66,7 +61,7 @@ struct ClipboardWatcher::State {
   void readDone(std::optional<std::uint64_t> change, std::optional<text::SharedText> copied,
                 platform::Loop& loop, std::weak_ptr<State> self) {
     const bool holdsText = copied && !copied->empty();
-    if (holdsText && !sameText(*copied, lastSeen)) {
+    if (holdsText && *copied != lastSeen) {
       lastSeen = std::move(*copied);
       loop.post([self = std::move(self), copied = lastSeen] {
         if (const auto state = self.lock()) state->record(copied);

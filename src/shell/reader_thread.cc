@@ -1,15 +1,10 @@
 #include "shell/reader_thread.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <utility>
 
 namespace quorvix::shell {
 
-ReaderThread::ReaderThread()
-    : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { run(); }) {}
+ReaderThread::ReaderThread() : thread_([this] { run(); }) {}
 
 ReaderThread::~ReaderThread() {
   {
@@ -17,12 +12,8 @@ ReaderThread::~ReaderThread() {
     stopping_ = true;
   }
   queued_.notify_one();
-  if (wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
-  }
+  wake_.wake();
   thread_.join();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void ReaderThread::push(Work work, ClipboardReader::Done done) {
@@ -45,7 +36,7 @@ void ReaderThread::run() {
     }
     ClipboardReader::Result result;
     try {
-      if (read.work) result = read.work(wakeFd_);
+      if (read.work) result = read.work(wake_.fd());
     } catch (...) {
       // Out of memory for the text: the toolkit would fare no better.
       result = {ClipboardReader::Outcome::nothing, {}};

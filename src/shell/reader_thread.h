@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/clipboard_reader.h"
+#include "shell/wake_fd.h"
 
 namespace quorvix::shell {
 
@@ -38,7 +39,7 @@ class ReaderThread {
   };
   void run();
 
-  int wakeFd_;
+  WakeFd wake_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<Read> reads_;

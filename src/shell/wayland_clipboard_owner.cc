@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "shell/guarded_call.h"
+#include "shell/wake_fd.h"
 #include "shell/wayland_offers.h"
 
 namespace quorvix::shell {
@@ -40,16 +40,6 @@ constexpr std::uint32_t kSeatVersion = 5;
 constexpr auto kStalled = std::chrono::seconds(30);
 // The most written into a pipe at once.
 constexpr std::size_t kStride = std::size_t{1} << 20;
-
-void wakeUp(int fd) {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
-}
-
-void drain(int fd) {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const auto taken = ::read(fd, &count, sizeof count);
-}
 
 // Writes `text` into a reader's pipe and closes it; stops early when the
 // reader goes, stalls or `stopFd` is woken.
@@ -85,11 +75,10 @@ void writeAll(int fd, const std::shared_ptr<const std::string>& text, int stopFd
 // that a slow reader holds up neither the others nor the events.
 class Writers {
  public:
-  Writers() : stopFd_(eventfd(0, EFD_CLOEXEC)) {}
+  Writers() = default;
   ~Writers() {
-    wakeUp(stopFd_);
+    stop_.wake();
     for (Writer& writer : writers_) writer.thread.join();
-    ::close(stopFd_);
   }
   Writers(const Writers&) = delete;
   Writers& operator=(const Writers&) = delete;
@@ -103,7 +92,7 @@ class Writers {
     });
     try {
       auto done = std::make_shared<std::atomic<bool>>(false);
-      std::thread thread([fd, text = std::move(text), stop = stopFd_, done] {
+      std::thread thread([fd, text = std::move(text), stop = stop_.fd(), done] {
         writeAll(fd, text, stop);
         done->store(true);
       });
@@ -119,7 +108,7 @@ class Writers {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  int stopFd_;
+  WakeFd stop_;
   std::vector<Writer> writers_;
 };
 
@@ -137,7 +126,7 @@ struct WaylandClipboardOwner::Impl {
       const std::lock_guard lock(mutex);
       stopping = true;
     }
-    if (wakeFd >= 0) wakeUp(wakeFd);
+    wake.wake();
     if (thread.joinable()) thread.join();
     // The thread is gone: what it dispatched is this thread's to end.
     for (Source* source : live) {
@@ -156,7 +145,6 @@ struct WaylandClipboardOwner::Impl {
     if (display != nullptr) wl_display_flush(display);
     if (mainQueue != nullptr) wl_event_queue_destroy(mainQueue);
     if (threadQueue != nullptr) wl_event_queue_destroy(threadQueue);
-    if (wakeFd >= 0) ::close(wakeFd);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -208,7 +196,7 @@ struct WaylandClipboardOwner::Impl {
   // cancelled meanwhile is gone, and its memory may hold a new one.
   std::vector<std::uint64_t> refused;
   bool stopping = false;
-  int wakeFd = -1;
+  WakeFd wake;
   std::thread thread;  // last: starts once everything above exists
 
   static Impl& of(void* data) { return *static_cast<Impl*>(data); }
@@ -242,7 +230,7 @@ struct WaylandClipboardOwner::Impl {
         if (wl_display_dispatch_queue_pending(display, threadQueue) < 0) return;
       }
       wl_display_flush(display);
-      pollfd watched[] = {{connection, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      pollfd watched[] = {{connection, POLLIN, 0}, {wake.fd(), POLLIN, 0}};
       const int ready = poll(watched, 2, -1);
       if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
         if (wl_display_read_events(display) < 0) return;
@@ -251,7 +239,7 @@ struct WaylandClipboardOwner::Impl {
         if (ready < 0 && errno != EINTR) return;
         if (ready > 0 && (watched[0].revents & (POLLERR | POLLHUP)) != 0) return;
       }
-      if (ready > 0 && watched[1].revents != 0) drain(wakeFd);
+      if (ready > 0 && watched[1].revents != 0) wake.take();
       if (wl_display_dispatch_queue_pending(display, threadQueue) < 0) return;
     }
   }
@@ -398,9 +386,8 @@ std::unique_ptr<WaylandClipboardOwner> WaylandClipboardOwner::create(wl_display*
   owner.mainQueue = wl_display_create_queue(display);
   owner.threadQueue = wl_display_create_queue(display);
   owner.mainSide = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  owner.wakeFd = eventfd(0, EFD_CLOEXEC);
   if (owner.mainQueue == nullptr || owner.threadQueue == nullptr || owner.mainSide == nullptr ||
-      owner.wakeFd < 0) {
+      !owner.wake.valid()) {
     return nullptr;
   }
   setQueue(owner.mainSide, owner.mainQueue);
@@ -463,7 +450,7 @@ bool WaylandClipboardOwner::offer(text::SharedText text) {
     const std::lock_guard lock(impl.mutex);
     impl.refused.push_back(number);
   }
-  wakeUp(impl.wakeFd);
+  impl.wake.wake();
   return false;
 }
 

@@ -1,7 +1,6 @@
 #include "shell/x11_clipboard_owner.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/wake_fd.h"
 #include "shell/xcb_support.h"
 
 namespace quorvix::shell {
@@ -97,8 +97,8 @@ struct Offer {
 }  // namespace
 
 struct X11ClipboardOwner::Impl {
-  Impl(xcb_connection_t* display, xcb_window_t own, const Atoms& known, int wake)
-      : connection(display), window(own), atoms(known), wakeFd(wake) {
+  Impl(xcb_connection_t* display, xcb_window_t own, const Atoms& known)
+      : connection(display), window(own), atoms(known) {
     const std::size_t largestRequest = std::size_t{xcb_get_maximum_request_length(connection)} * 4;
     increment = std::min(kLargestProperty, largestRequest - 100);
   }
@@ -108,11 +108,10 @@ struct X11ClipboardOwner::Impl {
       const std::lock_guard lock(mutex);
       stopping = true;
     }
-    wake();
+    wakeFd.wake();
     if (thread.joinable()) thread.join();
     xcb_destroy_window(connection, window);
     xcb_disconnect(connection);
-    ::close(wakeFd);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -120,7 +119,7 @@ struct X11ClipboardOwner::Impl {
   xcb_connection_t* const connection;
   const xcb_window_t window;
   const Atoms atoms;
-  const int wakeFd;
+  const WakeFd wakeFd;
   std::size_t increment = kLargestProperty;
 
   std::mutex mutex;
@@ -135,11 +134,6 @@ struct X11ClipboardOwner::Impl {
   std::optional<std::shared_ptr<const std::string>> latin1;
   std::vector<Transfer> transfers;
   std::thread thread;  // last: starts once everything above exists
-
-  void wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
-  }
 
   void run() {
     for (;;) {
@@ -159,14 +153,14 @@ struct X11ClipboardOwner::Impl {
       xcb_flush(connection);
       dropStalled();
       const int timeout = transfers.empty() ? -1 : 1000;
-      pollfd watched[] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      pollfd watched[] = {{xcb_get_file_descriptor(connection), POLLIN, 0},
+                          {wakeFd.fd(), POLLIN, 0}};
       const bool broken = xcb_connection_has_error(connection) != 0;
       // A broken display is watched no more; offers are still answered.
       const int ready = poll(broken ? watched + 1 : watched, broken ? 1 : 2, timeout);
       if (ready < 0 && errno != EINTR) return;
       if (ready > 0 && (broken ? watched[0].revents : watched[1].revents) != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto taken = ::read(wakeFd, &count, sizeof count);
+        wakeFd.take();
       }
     }
   }
@@ -352,8 +346,7 @@ std::unique_ptr<X11ClipboardOwner> X11ClipboardOwner::open(const std::string& di
                                    ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data
                                    : nullptr;
   const auto atoms = screen != nullptr ? Atoms::intern(connection) : std::nullopt;
-  const int wakeFd = atoms ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-  if (wakeFd < 0) {
+  if (!atoms) {
     xcb_disconnect(connection);
     return nullptr;
   }
@@ -362,7 +355,9 @@ std::unique_ptr<X11ClipboardOwner> X11ClipboardOwner::open(const std::string& di
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
   xcb_flush(connection);
-  auto impl = std::make_unique<Impl>(connection, window, *atoms, wakeFd);
+  auto impl = std::make_unique<Impl>(connection, window, *atoms);
+  // Its end destroys the window and closes the connection.
+  if (!impl->wakeFd.valid()) return nullptr;
   impl->thread = std::thread([raw = impl.get()] { raw->run(); });
   return std::unique_ptr<X11ClipboardOwner>(new X11ClipboardOwner(std::move(impl)));
 }
@@ -376,7 +371,7 @@ void X11ClipboardOwner::offer(text::SharedText text, Taken taken) {
     const std::lock_guard lock(impl_->mutex);
     impl_->offers.push_back({std::move(text), std::move(taken)});
   }
-  impl_->wake();
+  impl_->wakeFd.wake();
 }
 
 std::uint32_t X11ClipboardOwner::window() const {

@@ -25,7 +25,10 @@ class SharedText {
   std::shared_ptr<const std::string> shared() const { return text_; }
   std::size_t size() const { return view().size(); }
 
-  friend bool operator==(const SharedText& a, const SharedText& b) { return a.view() == b.view(); }
+  // At no cost when both hold the same text, as a copy handed back does.
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.text_ == b.text_ || a.view() == b.view();
+  }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const SharedText& a, const char* b) { return a.view() == b; }
 

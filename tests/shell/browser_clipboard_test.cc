@@ -28,6 +28,9 @@ struct Fixture {
   void startRead() {
     clipboard.readText([this](std::optional<std::string> text) { read = std::move(text); });
   }
+  void startNewsRead() {
+    clipboard.readNewText([this](std::optional<std::string> text) { read = std::move(text); });
+  }
   void startWrite(std::string text) {
     clipboard.writeText(std::move(text), [this](bool ok) { written = ok; });
   }
@@ -155,11 +158,10 @@ TEST(BrowserClipboard, AReaderOfNewsGetsEachTextOnce) {
   for (const auto& step : steps) {
     SCOPED_TRACE(++id);
     f.read.reset();
-    auto done = [&](std::optional<std::string> text) { f.read = std::move(text); };
     if (step.onlyNew) {
-      f.clipboard.readNewText(done);
+      f.startNewsRead();
     } else {
-      f.clipboard.readText(done);
+      f.startRead();
     }
     const std::string reply =
         R"({"type":"clipboard-text","id":)" + std::to_string(id) + "," + step.reply;
@@ -198,10 +200,9 @@ TEST(BrowserClipboard, AWrittenTextIsWhatThePageHolds) {
   for (const auto& step : steps) {
     SCOPED_TRACE(++id);
     f.read.reset();
-    auto done = [&](std::optional<std::string> text) { f.read = std::move(text); };
     std::string type = "clipboard-text";
-    if (step.ask == Ask::news) f.clipboard.readNewText(done);
-    if (step.ask == Ask::read) f.clipboard.readText(done);
+    if (step.ask == Ask::news) f.startNewsRead();
+    if (step.ask == Ask::read) f.startRead();
     if (step.ask == Ask::write) {
       f.startWrite(step.written);
       type = "clipboard-written";

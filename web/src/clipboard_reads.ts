@@ -37,8 +37,8 @@ export class ClipboardReads {
   private mayHaveChanged = true;
   private reading = false;
   private readonly toldOfChanges: boolean;
-  // A write's own change that has not come yet, and until when it may.
-  private echoAwaited = false;
+  // Until when a write's own change, not yet come, may come: 0 when none is
+  // awaited, for ever while the write is under way.
   private echoUntil = 0;
   // Counts the changes that may have come, own writes' aside.
   private changes = 0;
@@ -54,14 +54,14 @@ export class ClipboardReads {
       this.changes++;
     };
     const toldOfChange = () => {
-      if (this.echoAwaited && performance.now() < this.echoUntil) {
-        this.echoAwaited = false;
+      if (performance.now() < this.echoUntil) {
+        this.echoUntil = 0;
         return;
       }
       changed();
     };
     const changedHere = () => {
-      this.echoAwaited = false;
+      this.echoUntil = 0;
       changed();
     };
     this.toldOfChanges = clipboard !== undefined && "onclipboardchange" in clipboard;
@@ -74,19 +74,18 @@ export class ClipboardReads {
   // "unchanged" without reading, where it is large.
   async write(text: string): Promise<boolean> {
     if (this.clipboard === undefined) return false;
-    this.echoAwaited = true;
     this.echoUntil = Number.POSITIVE_INFINITY;
     const changes = this.changes;
     try {
       await this.clipboard.writeText(text);
     } catch {
-      this.echoAwaited = false;
+      this.echoUntil = 0;
       return false;
     }
     this.last = text;
     // A change that came meanwhile may have come after the write.
     if (this.changes === changes) this.mayHaveChanged = false;
-    if (this.echoAwaited) this.echoUntil = performance.now() + kEchoMs + text.length * kEchoMsPerUnit;
+    if (this.echoUntil !== 0) this.echoUntil = performance.now() + kEchoMs + text.length * kEchoMsPerUnit;
     return true;
   }
 
