@@ -159,9 +159,9 @@ struct X11ClipboardOwner::Impl {
       // A broken display is watched no more; offers are still answered.
       const int ready = poll(broken ? watched + 1 : watched, broken ? 1 : 2, timeout);
       if (ready < 0 && errno != EINTR) return;
-      if (ready > 0 && (broken ? watched[0].revents : watched[1].revents) != 0) {
-        wakeFd.take();
-      }
+      // poll() fills in the entries it was given: the wake-up is the second
+      // either way.
+      if (ready > 0 && watched[1].revents != 0) wakeFd.take();
     }
   }
 
